@@ -1,0 +1,98 @@
+#include "race/durable_file.h"
+
+#include "race/os.h"
+#include "race/race_error.h"
+
+namespace tavrel {
+
+DurableFile::DurableFile(FileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {}
+
+std::string DurableFile::PathOf(std::string_view name) const { return JoinPath(dir_, std::string(name)); }
+
+void DurableFile::Fail(const std::string& action, const std::string& path, std::error_code error) const {
+    throw RaceError(action + " van " + path + " is mislukt: " + error.message());
+}
+
+void DurableFile::SyncDirectory() const {
+    if (const std::error_code error = fs_.SyncDirectory(dir_)) Fail("Vastleggen", dir_, error);
+}
+
+void DurableFile::Append(std::string_view name, std::string_view data) {
+    const std::string path = PathOf(name);
+    FileSystem::Handle handle = 0;
+    bool created = false;
+    std::error_code error = fs_.Open(path, FileSystem::OpenMode::AppendExisting, handle);
+    if (error == std::errc::no_such_file_or_directory) {
+        error = fs_.Open(path, FileSystem::OpenMode::CreateNew, handle);
+        created = !error;
+    }
+    if (error) Fail("Openen", path, error);
+
+    std::uint64_t oldSize = 0;
+    if ((error = fs_.Size(handle, oldSize))) {
+        fs_.Close(handle);
+        Fail("Openen", path, error);
+    }
+    if ((error = fs_.Write(handle, data))) {
+        fs_.Truncate(handle, oldSize);
+        fs_.Close(handle);
+        Fail("Schrijven", path, error);
+    }
+    // A failed flush is final: the line may or may not be on the disk, and a
+    // second flush could report success falsely.
+    if ((error = fs_.Sync(handle))) {
+        fs_.Close(handle);
+        Fail("Schrijven", path, error);
+    }
+    if ((error = fs_.Close(handle))) Fail("Sluiten", path, error);
+    if (created) SyncDirectory();
+}
+
+void DurableFile::Replace(std::string_view name, std::string_view data) {
+    const std::string path = PathOf(name);
+    const std::string temporary = PathOf(kTemporaryName);
+    FileSystem::Handle handle = 0;
+    std::error_code error = fs_.Open(temporary, FileSystem::OpenMode::CreateTruncate, handle);
+    if (error) Fail("Schrijven", path, error);
+
+    if ((error = fs_.Write(handle, data)) || (error = fs_.Sync(handle))) {
+        fs_.Close(handle);
+        fs_.Remove(temporary);
+        Fail("Schrijven", path, error);
+    }
+    if ((error = fs_.Close(handle)) || (error = fs_.Rename(temporary, path))) {
+        fs_.Remove(temporary);
+        Fail("Schrijven", path, error);
+    }
+    SyncDirectory();
+}
+
+void DurableFile::CreateEmpty(std::string_view name) {
+    const std::string path = PathOf(name);
+    FileSystem::Handle handle = 0;
+    std::error_code error = fs_.Open(path, FileSystem::OpenMode::CreateNew, handle);
+    if (error) Fail("Aanmaken", path, error);
+    if ((error = fs_.Sync(handle))) {
+        fs_.Close(handle);
+        Fail("Aanmaken", path, error);
+    }
+    if ((error = fs_.Close(handle))) Fail("Aanmaken", path, error);
+    SyncDirectory();
+}
+
+bool DurableFile::Read(std::string_view name, std::string& content) {
+    const std::string path = PathOf(name);
+    const std::error_code error = fs_.ReadFile(path, content);
+    if (error == std::errc::no_such_file_or_directory) return false;
+    if (error) Fail("Lezen", path, error);
+    return true;
+}
+
+void DurableFile::RemoveStaleTemporary() {
+    const std::string temporary = PathOf(kTemporaryName);
+    if (!fs_.Exists(temporary)) return;
+    // Not fatal: the next replace truncates it anyway.
+    fs_.Remove(temporary);
+}
+
+}  // namespace tavrel

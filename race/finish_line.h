@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// A finish line is plain text: a sequence number zero-padded to three digits,
+// two spaces, the race time as H:MM:SS and, once a bib number has been put on
+// it, two more spaces and the bib number:
+//
+//   "001  0:12:07"        no bib yet
+//   "002  0:12:31  245"   bib 245
+//   "003  0:12:40  "      bib removed
+//
+// The functions below work on these fields: the number is the text before the
+// first two spaces, the time runs from there to the next two spaces. Up to 999
+// lines and under 10 hours of race time that is exactly columns 1-3, 6-12 and
+// 15 on; past those limits the fields simply grow.
+
+// The line that stands for a missed finish until it is edited outside the program.
+inline constexpr std::string_view kPlaceholderLine = "999  9:59:59";
+
+// n in decimal, zero-padded to at least three digits: 1 -> "001", 1000 -> "1000".
+std::string Pad3(int n);
+
+// "017  0:23:41" for n 17 and a race time of 23 min 41 s.
+std::string ComposeFinishLine(int n, int raceTime);
+
+// The line with its bib part replaced by `bib`; an empty bib leaves the line
+// ending in two spaces. Number and time are kept; a line shorter than 12
+// characters is first padded with spaces to 12.
+std::string WithBib(std::string_view line, std::string_view bib);
+
+// The line with its number replaced by Pad3(n); everything after the number's
+// two spaces is kept as it is.
+std::string Renumbered(std::string_view line, int n);
+
+// True when line a sorts before line b in the finish list: by sequence number
+// as a number, then by text. Lines that do not start with a number sort after
+// those that do.
+bool FinishLineLess(std::string_view a, std::string_view b);
+
+}  // namespace tavrel

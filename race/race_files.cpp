@@ -1,0 +1,122 @@
+#include "race/race_files.h"
+
+#include <cstdio>
+
+#include "race/race_error.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Shown in an error about the start file: the text as found, within reason.
+std::string Printable(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string shown;
+    for (const char c : text.substr(0, kMaxShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += (byte >= 0x20 && byte < 0x7F) ? c : '?';
+    }
+    if (text.size() > kMaxShown) shown += "...";
+    return shown;
+}
+
+}  // namespace
+
+RaceFiles::RaceFiles(FileSystem& fs, std::string appDir) : file_(fs, std::move(appDir)) {}
+
+void RaceFiles::RemoveStaleTemporary() { file_.RemoveStaleTemporary(); }
+
+void RaceFiles::EnsureStartFile() { Ensure(kStartFileName); }
+void RaceFiles::EnsureFinishFile() { Ensure(kFinishFileName); }
+
+void RaceFiles::Ensure(std::string_view name) {
+    // Only a missing file is created: one that exists but cannot be read is
+    // an error, never silently emptied.
+    std::string content;
+    if (!file_.Read(name, content)) file_.CreateEmpty(name);
+}
+
+void RaceFiles::ResetRaceFiles(const LocalTime& now) {
+    std::string finish;
+    if (file_.Read(kFinishFileName, finish) && !finish.empty()) BackUpFinishFile(finish, now);
+    file_.Replace(kStartFileName, "");
+    file_.Replace(kFinishFileName, "");
+}
+
+void RaceFiles::SetAsideFinishFile(const LocalTime& now) {
+    std::string finish;
+    if (!file_.Read(kFinishFileName, finish) || finish.empty()) return;
+    BackUpFinishFile(finish, now);
+    file_.Replace(kFinishFileName, "");
+}
+
+void RaceFiles::BackUpFinishFile(const std::string& content, const LocalTime& now) {
+    std::string name = BackupFileName(now);
+    std::string unused;
+    for (int suffix = 2; file_.Read(name, unused); ++suffix) name = BackupFileName(now, suffix);
+    file_.Replace(name, content);
+}
+
+std::optional<TimeOfDay> RaceFiles::ReadStart() {
+    std::string content;
+    if (!file_.Read(kStartFileName, content)) {
+        throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt.");
+    }
+    if (content.empty()) return std::nullopt;
+    std::string_view firstLine = std::string_view(content).substr(0, content.find('\n'));
+    if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
+    const std::optional<TimeOfDay> start = ParseTimeOfDay(firstLine);
+    if (!start) {
+        throw RaceError("Het startbestand " + StartFilePath() + " bevat geen starttijd (U:MM:SS) maar \"" +
+                        Printable(firstLine) + "\".");
+    }
+    return start;
+}
+
+void RaceFiles::WriteStart(TimeOfDay start) {
+    file_.Replace(kStartFileName, TimeText(start) + std::string(kLineEnd));
+}
+
+void RaceFiles::AppendFinishLine(std::string_view line) {
+    file_.Append(kFinishFileName, std::string(line) + std::string(kLineEnd));
+}
+
+void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += kLineEnd;
+    }
+    file_.Replace(kFinishFileName, content);
+}
+
+std::vector<std::string> RaceFiles::ReadFinishLines() {
+    std::string content;
+    if (!file_.Read(kFinishFileName, content)) {
+        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
+    }
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < content.size()) {
+        std::size_t end = content.find('\n', begin);
+        const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+        if (end == std::string::npos) end = content.size();
+        if (end > begin && content[end - 1] == '\r') --end;
+        lines.emplace_back(content, begin, end - begin);
+        begin = next;
+    }
+    return lines;
+}
+
+std::string BackupFileName(const LocalTime& time, int suffix) {
+    char name[64];
+    std::snprintf(name, sizeof name, "finish-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
+                  time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
+    std::string result = name;
+    if (suffix > 1) result += "-" + std::to_string(suffix);
+    return result + ".txt";
+}
+
+}  // namespace tavrel

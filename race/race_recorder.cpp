@@ -1,0 +1,187 @@
+#include "race/race_recorder.h"
+
+#include <limits>
+
+#include "race/finish_line.h"
+#include "race/race_error.h"
+
+namespace tavrel {
+
+const std::string_view RaceRecorder::kStartupQuestion =
+    "moet de start van de wedstrijd nog gegeven worden,\r\n"
+    "   of is dit een heropstart nadat de start reeds eerder was gegeven...\r\n"
+    "\r\n"
+    "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?";
+
+RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, FileSystem& fs, std::string appDir)
+    : display_(display), clock_(clock), files_(fs, std::move(appDir)) {
+    list_.SetObserver(&display_);
+}
+
+TimeOfDay RaceRecorder::Now() { return clock_.Now().timeOfDay; }
+
+void RaceRecorder::PrepareRace() {
+    raceRunning_ = false;
+    finishCount_ = 0;
+    files_.RemoveStaleTemporary();
+    files_.EnsureStartFile();
+    files_.EnsureFinishFile();
+
+    const Answer answer = display_.ConfirmBox(kStartupQuestion, kQuestionTitle, Buttons::OkCancel, Icon::None);
+    if (answer == Answer::Ok) files_.ResetRaceFiles(clock_.Now());
+
+    const std::optional<TimeOfDay> start = files_.ReadStart();
+    if (!start) {
+        display_.SetStartButtonShown(true);
+        display_.ShowPhase(Phase::AwaitingStart);
+        return;
+    }
+    startTime_ = *start;
+    LoadFinishList();
+    display_.SetStartButtonEnabled(false);
+    display_.SetStartButtonShown(false);
+    display_.ShowRaceClockDisplay();
+    raceRunning_ = true;
+    ShowElapsed(Now());
+    display_.ShowBibField();
+    display_.ShowPhase(Phase::Running);
+}
+
+void RaceRecorder::LoadFinishList() {
+    for (std::string& line : files_.ReadFinishLines()) {
+        CountOneMore();
+        list_.Add(std::move(line));
+    }
+    ShowFinishCount();
+    skipListFocus_ = true;
+    Select(list_.Count() - 1);
+}
+
+void RaceRecorder::StartRace() {
+    const LocalTime now = clock_.Now();
+    raceRunning_ = true;
+    startTime_ = now.timeOfDay;
+    display_.SetStartButtonEnabled(false);
+    ShowElapsed(now.timeOfDay);
+    // Lines of an earlier race must not mix with this one's.
+    files_.SetAsideFinishFile(now);
+    files_.WriteStart(startTime_);
+    display_.SetStartButtonShown(false);
+    display_.ShowBibField();
+    display_.FocusBibField();
+    display_.ShowPhase(Phase::Running);
+}
+
+void RaceRecorder::RecordFinish(const std::string& bib) {
+    // The key press is the finish: read the clock before anything else.
+    CountOneMore();
+    elapsedTime_ = RaceTime(startTime_, Now());
+    const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
+    // The new line is the last one, unless the file was edited by hand; the
+    // bib number must go on the line just added either way.
+    const int added = list_.Add(line);
+    Select(added);
+    files_.AppendFinishLine(line);
+    ShowFinishCount();
+    display_.FocusBibField();
+    if (bib.empty()) return;
+
+    const int selected = list_.Selection();
+    list_.SetLine(selected, WithBib(list_.Line(selected), bib));
+    display_.ClearBibField();
+    files_.SaveFinishList(list_.Lines());
+    display_.FocusBibField();
+}
+
+void RaceRecorder::ClockTick() {
+    const TimeOfDay now = Now();
+    display_.ShowTimeOfDay(TimeText(now));
+    if (raceRunning_) ShowElapsed(now);
+}
+
+void RaceRecorder::ClockClicked() {
+    display_.ShowTimeOfDay(TimeText(Now()));
+    if (raceRunning_) display_.FocusBibField();
+}
+
+void RaceRecorder::LineClicked(int index) {
+    if (index < -1 || index >= list_.Count()) return;
+    Select(index);
+}
+
+void RaceRecorder::AttachBib(const std::string& bib) {
+    const int selected = list_.Selection();
+    if (selected == -1) return;
+    list_.SetLine(selected, WithBib(list_.Line(selected), bib));
+    display_.ClearBibField();
+    files_.SaveFinishList(list_.Lines());
+    if (selected < list_.Count() - 1) Select(selected + 1);
+    display_.FocusBibField();
+}
+
+void RaceRecorder::DeleteLine() {
+    const int selected = list_.Selection();
+    if (selected == -1) return;
+    if (display_.ConfirmBox(kDeleteQuestion, kQuestionTitle, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
+    list_.RemoveAt(selected);
+    RenumberFinishList();
+    if (selected < list_.Count()) Select(selected);
+}
+
+void RaceRecorder::InsertPlaceholder() {
+    const int selected = list_.Selection();
+    if (selected == -1) return;
+    if (display_.ConfirmBox(kInsertQuestion, kQuestionTitle, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
+    if (list_.Count() >= std::numeric_limits<std::int16_t>::max()) {
+        throw RaceError("Er kunnen niet meer dan 32767 aankomsten genoteerd worden.");
+    }
+    list_.InsertAt(selected, std::string(kPlaceholderLine));
+    RenumberFinishList();
+}
+
+void RaceRecorder::SelectPrevious() {
+    const int selected = list_.Selection();
+    if (selected > 0) Select(selected - 1);
+}
+
+void RaceRecorder::SelectNext() {
+    const int selected = list_.Selection();
+    if (selected < list_.Count() - 1) Select(selected + 1);
+}
+
+void RaceRecorder::RenumberFinishList() {
+    for (int i = 1; i <= list_.Count(); ++i) list_.SetLine(i - 1, Renumbered(list_.Line(i - 1), i));
+    finishCount_ = static_cast<std::int16_t>(list_.Count());
+    ShowFinishCount();
+    Select(finishCount_ - 1);
+    files_.SaveFinishList(list_.Lines());
+}
+
+void RaceRecorder::Select(int index) {
+    list_.SetSelection(index);
+    ListSelectionEvent();
+}
+
+void RaceRecorder::ListSelectionEvent() {
+    if (skipListFocus_) {
+        skipListFocus_ = false;
+        return;
+    }
+    display_.FocusBibField();
+}
+
+void RaceRecorder::ShowFinishCount() { display_.ShowCounter(std::to_string(finishCount_)); }
+
+void RaceRecorder::ShowElapsed(TimeOfDay now) {
+    elapsedTime_ = RaceTime(startTime_, now);
+    display_.ShowRaceClock(TimeText(elapsedTime_));
+}
+
+void RaceRecorder::CountOneMore() {
+    if (finishCount_ == std::numeric_limits<std::int16_t>::max()) {
+        throw RaceError("Er kunnen niet meer dan 32767 aankomsten genoteerd worden.");
+    }
+    ++finishCount_;
+}
+
+}  // namespace tavrel

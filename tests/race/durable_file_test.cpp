@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "race/durable_file.h"
+#include "race/race_error.h"
+#include "support/fakes.h"
+
+namespace tavrel {
+namespace {
+
+using testing::FaultyFileSystem;
+using Op = FaultyFileSystem::Op;
+
+class DurableFileTest : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    FaultyFileSystem fs;
+    DurableFile file{fs, dir.Path()};
+};
+
+TEST_F(DurableFileTest, AppendAddsToTheEndAndCreatesAMissingFile) {
+    file.Append("finish.txt", "001  0:00:01\r\n");
+    file.Append("finish.txt", "002  0:00:02\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n002  0:00:02\r\n");
+}
+
+TEST_F(DurableFileTest, AppendFlushesTheFileAndANewDirectoryEntry) {
+    fs.FailOn(Op::Sync, 99);  // only counts
+    file.Append("finish.txt", "001\r\n");
+    EXPECT_EQ(fs.Calls(Op::Sync), 1);
+    EXPECT_EQ(fs.Calls(Op::SyncDirectory), 1) << "the file was created";
+    fs.FailOn(Op::Sync, 99);
+    file.Append("finish.txt", "002\r\n");
+    EXPECT_EQ(fs.Calls(Op::Sync), 1);
+    EXPECT_EQ(fs.Calls(Op::SyncDirectory), 0) << "the file existed";
+}
+
+TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
+    dir.Write("finish.txt", "old\r\n");
+    file.Replace("finish.txt", "new\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), "new\r\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"});
+}
+
+TEST_F(DurableFileTest, ReadTellsAMissingFileApart) {
+    std::string content = "x";
+    EXPECT_FALSE(file.Read("start.txt", content));
+    dir.Write("start.txt", "");
+    EXPECT_TRUE(file.Read("start.txt", content));
+    EXPECT_EQ(content, "");
+}
+
+TEST_F(DurableFileTest, ReadOfADirectoryFailsWithItsName) {
+    std::filesystem::create_directory(dir.PathOf("finish.txt"));
+    std::string content;
+    try {
+        file.Read("finish.txt", content);
+        FAIL() << "no error";
+    } catch (const RaceError& error) {
+        EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
+    }
+}
+
+// Each step of an append or a replace, made to fail: the error names the file
+// and the reason, and the file holds its old content, or for an append that
+// got as far as the flush, the old content plus the complete new line.
+TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
+    static const struct {
+        const char* name;
+        bool replace;
+        Op op;
+        bool partial;
+        bool newLineMayStay;
+    } cases[] = {
+        {"append: open", false, Op::Open, false, false},
+        {"append: size", false, Op::Size, false, false},
+        {"append: write", false, Op::Write, false, false},
+        {"append: torn write", false, Op::Write, true, false},
+        {"append: flush", false, Op::Sync, false, true},
+        {"append: close", false, Op::Close, false, true},
+        {"replace: open", true, Op::Open, false, false},
+        {"replace: write", true, Op::Write, false, false},
+        {"replace: torn write", true, Op::Write, true, false},
+        {"replace: flush", true, Op::Sync, false, false},
+        {"replace: close", true, Op::Close, false, false},
+        {"replace: rename", true, Op::Rename, false, false},
+    };
+    const std::string old = "001  0:00:01\r\n002  0:00:02  7\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", old);
+        fs.FailOn(c.op, 1, std::errc::no_space_on_device, c.partial);
+        try {
+            if (c.replace) {
+                file.Replace("finish.txt", "001  0:00:01  5\r\n002  0:00:02  7\r\n");
+            } else {
+                file.Append("finish.txt", "003  0:00:03\r\n");
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const RaceError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
+            EXPECT_NE(message.find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
+                << message;
+        }
+        const std::string now = dir.Read("finish.txt").value_or("<missing>");
+        if (c.newLineMayStay && now != old) {
+            EXPECT_EQ(now, old + "003  0:00:03\r\n");
+        } else {
+            EXPECT_EQ(now, old);
+        }
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";
+    }
+}
+
+TEST_F(DurableFileTest, AFailedDirectoryFlushIsReported) {
+    dir.Write("finish.txt", "old\r\n");
+    fs.FailOn(Op::SyncDirectory, 1, std::errc::io_error);
+    EXPECT_THROW(file.Replace("finish.txt", "new\r\n"), RaceError);
+    fs.FailOn(Op::SyncDirectory, 1, std::errc::io_error);
+    EXPECT_THROW(file.Append("start.txt", "9:30:00\r\n"), RaceError);
+}
+
+TEST_F(DurableFileTest, AFailedFlushIsNeverRetried) {
+    dir.Write("finish.txt", "old\r\n");
+    fs.FailOn(Op::Sync, 1, std::errc::io_error);
+    EXPECT_THROW(file.Append("finish.txt", "x\r\n"), RaceError);
+    EXPECT_EQ(fs.Calls(Op::Sync), 1);
+}
+
+TEST_F(DurableFileTest, AStaleTemporaryIsRemoved) {
+    dir.Write("tavrel.tmp", "half a fi");
+    file.RemoveStaleTemporary();
+    EXPECT_TRUE(dir.Names().empty());
+    file.RemoveStaleTemporary();  // none there: nothing to do
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "race/finish_line.h"
+
+namespace tavrel {
+namespace {
+
+TEST(Pad3, PadsToThreeDigits) {
+    EXPECT_EQ(Pad3(1), "001");
+    EXPECT_EQ(Pad3(42), "042");
+    EXPECT_EQ(Pad3(999), "999");
+    EXPECT_EQ(Pad3(1000), "1000");
+}
+
+TEST(ComposeFinishLine, NumberTwoSpacesTime) {
+    EXPECT_EQ(ComposeFinishLine(17, 23 * 60 + 41), "017  0:23:41");
+    EXPECT_EQ(ComposeFinishLine(1000, 10 * 3600), "1000  10:00:00");
+}
+
+TEST(WithBib, ReplacesTheBibPart) {
+    static const struct {
+        const char* line;
+        const char* bib;
+        const char* expected;
+    } cases[] = {
+        {"001  0:12:07", "57", "001  0:12:07  57"},
+        {"001  0:12:07  57", "8", "001  0:12:07  8"},
+        {"001  0:12:07  8", "", "001  0:12:07  "},
+        {"001  0:12:07  ", "12", "001  0:12:07  12"},
+        {"12", "5", "12          " "  5"},
+        {"", "5", "            " "  5"},
+        {"999  9:59:59", "3", "999  9:59:59  3"},
+        // Past the designed columns the fields grow instead of being cut.
+        {"042  10:00:01", "7", "042  10:00:01  7"},
+        {"1000  0:40:00  12", "13", "1000  0:40:00  13"},
+        {"1000  12:40:00", "", "1000  12:40:00  "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithBib(c.line, c.bib), c.expected) << c.line << " + " << c.bib;
+}
+
+TEST(Renumbered, ReplacesTheNumberOnly) {
+    static const struct {
+        const char* line;
+        int n;
+        const char* expected;
+    } cases[] = {
+        {"999  9:59:59", 4, "004  9:59:59"},
+        {"007  0:31:02  12", 6, "006  0:31:02  12"},
+        {"003  0:12:40  ", 2, "002  0:12:40  "},
+        {"12", 1, "001  "},
+        {"", 1, "001  "},
+        {"999  9:59:59", 1000, "1000  9:59:59"},
+        {"1000  0:40:00", 1001, "1001  0:40:00"},
+        {"1000  0:40:00  7", 999, "999  0:40:00  7"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Renumbered(c.line, c.n), c.expected) << c.line << " -> " << c.n;
+}
+
+TEST(Renumbered, RepeatedRenumberingPilesNothingUp) {
+    std::string line = "1000  0:40:00  7";
+    for (int i = 0; i < 5; ++i) line = Renumbered(line, 1000 + i);
+    EXPECT_EQ(line, "1004  0:40:00  7");
+}
+
+TEST(FinishLineLess, ByNumberThenText) {
+    static const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"001  0:12:07", "002  0:12:31", true},
+        {"002  0:12:31", "001  0:12:07", false},
+        {"101  1:00:00", "1000  2:00:00", true},
+        {"1000  2:00:00", "999  1:59:59", false},
+        {"001  0:12:07", "001  0:12:07  5", true},
+        {"001  0:12:07", "001  0:12:07", false},
+        {"0001  0:00:01", "002  0:00:01", true},
+        {"999  0:00:01", "garbage", true},
+        {"garbage", "001  0:00:01", false},
+        {"", "a", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FinishLineLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+}  // namespace
+}  // namespace tavrel

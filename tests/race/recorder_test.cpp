@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "race/finish_line.h"
+#include "race/race_error.h"
+#include "support/recorder_fixture.h"
+
+namespace tavrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::FaultyFileSystem;
+using Op = FaultyFileSystem::Op;
+
+class Recorder : public testing::RecorderTest {};
+
+TEST_F(Recorder, FirstRunCreatesTheFilesAndAwaitsTheStart) {
+    for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
+        testing::TempDir fresh;
+        testing::FakeDisplay shown;
+        shown.answers.push_back(answer);
+        RaceRecorder first(shown, clock, fs, fresh.Path());
+        first.PrepareRace();
+
+        EXPECT_EQ(fresh.Read("start.txt"), "");
+        EXPECT_EQ(fresh.Read("finish.txt"), "");
+        ASSERT_EQ(shown.questions.size(), 1U);
+        EXPECT_EQ(shown.questions[0].title, "Opgelet");
+        EXPECT_EQ(shown.questions[0].buttons, Buttons::OkCancel);
+        EXPECT_EQ(shown.questions[0].icon, Icon::None);
+        EXPECT_EQ(shown.questions[0].text,
+                  "moet de start van de wedstrijd nog gegeven worden,\r\n"
+                  "   of is dit een heropstart nadat de start reeds eerder was gegeven...\r\n\r\n"
+                  "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
+        EXPECT_EQ(shown.phase, Phase::AwaitingStart);
+        EXPECT_EQ(shown.startShown, true);
+        EXPECT_EQ(shown.startEnabled, std::nullopt) << "keeps its designed state";
+        EXPECT_FALSE(shown.bibShown);
+        EXPECT_EQ(shown.counter, std::nullopt) << "empty until first written";
+        EXPECT_EQ(shown.raceClock, "");
+        EXPECT_FALSE(first.RaceRunning());
+        EXPECT_EQ(first.List().Count(), 0);
+    }
+}
+
+TEST_F(Recorder, StartRaceWritesTheStartAndShowsTheRunningPhase) {
+    Prepare(Answer::Ok);
+    clock.Set(9, 30, 0);
+    recorder->StartRace();
+    EXPECT_EQ(dir.Read("start.txt"), "9:30:00\r\n");
+    EXPECT_EQ(display->raceClock, "0:00:00");
+    EXPECT_EQ(display->startEnabled, false);
+    EXPECT_EQ(display->startShown, false);
+    EXPECT_TRUE(display->bibShown);
+    EXPECT_GE(display->bibFocusRequests, 1);
+    EXPECT_EQ(display->phase, Phase::Running);
+    EXPECT_EQ(FinishFile(), "");
+    EXPECT_EQ(display->counter, std::nullopt);
+}
+
+TEST_F(Recorder, RecordFinishWithoutBibAppendsOneLine) {
+    RaceWithFinishes({{727, ""}, {751, ""}});
+    clock.Set(10, 12, 40);
+    const int clears = display->bibClears;
+    recorder->RecordFinish("");
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:12:07", "002  0:12:31", "003  0:12:40"}));
+    EXPECT_EQ(FinishFile(), "001  0:12:07\r\n002  0:12:31\r\n003  0:12:40\r\n");
+    EXPECT_EQ(display->counter, "3");
+    EXPECT_EQ(display->selection, 2);
+    EXPECT_EQ(display->bibClears, clears) << "the field is untouched";
+    EXPECT_EQ(display->lines, recorder->List().Lines());
+}
+
+TEST_F(Recorder, RecordFinishWithBibPutsItOnTheNewLine) {
+    RaceWithFinishes({});
+    for (int n = 1; n <= 16; ++n) recorder->RecordFinish("");
+    clock.Set(10, 23, 41);
+    recorder->RecordFinish("245");
+    EXPECT_EQ(recorder->List().Line(16), "017  0:23:41  245");
+    EXPECT_EQ(display->bibClears, 1);
+    EXPECT_EQ(display->counter, "17");
+    EXPECT_EQ(FinishFile(), ListAsFile());
+}
+
+TEST_F(Recorder, TwoFinishesInOneSecondShareTheTime) {
+    RaceWithFinishes({{65, "12"}, {65, ""}});
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:01:05  12", "002  0:01:05"}));
+}
+
+TEST_F(Recorder, RaceTimeCountsOnPastMidnight) {
+    Prepare(Answer::Ok);
+    clock.Set(23, 50, 0);
+    recorder->StartRace();
+    clock.Set(0, 10, 5);
+    recorder->ClockTick();
+    EXPECT_EQ(display->raceClock, "0:20:05");
+    EXPECT_EQ(display->timeOfDay, "0:10:05");
+    recorder->RecordFinish("");
+    EXPECT_EQ(recorder->List().Line(0), "001  0:20:05");
+}
+
+TEST_F(Recorder, ClockTickUpdatesTheRaceClockOnlyWhileRunning) {
+    Prepare(Answer::Ok);
+    clock.Set(14, 5, 7);
+    recorder->ClockTick();
+    EXPECT_EQ(display->timeOfDay, "14:05:07");
+    EXPECT_EQ(display->raceClock, "");
+    recorder->StartRace();
+    clock.Set(14, 6, 8);
+    recorder->ClockTick();
+    EXPECT_EQ(display->raceClock, "0:01:01");
+}
+
+TEST_F(Recorder, ClockClickShowsTheTimeAndFocusesOnlyWhileRunning) {
+    Prepare(Answer::Ok);
+    clock.Set(8, 0, 1);
+    recorder->ClockClicked();
+    EXPECT_EQ(display->timeOfDay, "8:00:01");
+    EXPECT_EQ(display->bibFocusRequests, 0);
+    recorder->StartRace();
+    const int before = display->bibFocusRequests;
+    recorder->ClockClicked();
+    EXPECT_EQ(display->bibFocusRequests, before + 1);
+}
+
+TEST_F(Recorder, RestartWithCancelResumesTheRace) {
+    RaceWithFinishes({{600, "245"}, {700, ""}, {800, "17"}});
+    const std::string file = FinishFile();
+
+    clock.Set(10, 20, 5);
+    Prepare(Answer::Cancel);
+    EXPECT_TRUE(recorder->RaceRunning());
+    EXPECT_EQ(recorder->StartTime(), 10 * 3600);
+    EXPECT_EQ(display->raceClock, "0:20:05");
+    EXPECT_TRUE(display->raceClockVisible);
+    EXPECT_EQ(display->lines, (Lines{"001  0:10:00  245", "002  0:11:40", "003  0:13:20  17"}));
+    EXPECT_EQ(display->selection, 2);
+    EXPECT_EQ(display->counter, "3");
+    EXPECT_EQ(display->startEnabled, false);
+    EXPECT_EQ(display->startShown, false);
+    EXPECT_TRUE(display->bibShown);
+    EXPECT_EQ(display->phase, Phase::Running);
+    EXPECT_EQ(display->bibFocusRequests, 0) << "the window is not shown yet";
+    EXPECT_FALSE(recorder->SkipListFocus()) << "cleared by the load's own selection";
+    EXPECT_EQ(FinishFile(), file) << "loading changes nothing";
+
+    recorder->LineClicked(0);
+    EXPECT_EQ(display->bibFocusRequests, 1) << "the next click focuses the bib field";
+    clock.Set(10, 21, 0);
+    recorder->RecordFinish("");
+    EXPECT_EQ(recorder->List().Line(3), "004  0:21:00");
+    EXPECT_EQ(FinishFile(), file + "004  0:21:00\r\n");
+}
+
+TEST_F(Recorder, ResumeWithAnEmptyFinishFileShowsCounterZero) {
+    RaceWithFinishes({});
+    Prepare(Answer::Cancel);
+    EXPECT_EQ(display->counter, "0");
+    EXPECT_EQ(display->selection, -1);
+    EXPECT_TRUE(recorder->RaceRunning());
+}
+
+TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
+    dir.Write("start.txt", "9:00:00\r\n");
+    dir.Write("finish.txt", "003  0:12:40\r\n001  0:12:07  245\n002  0:12:31\r\n");
+    Prepare(Answer::Cancel);
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:12:07  245", "002  0:12:31", "003  0:12:40"}));
+    EXPECT_EQ(recorder->FinishCount(), 3);
+}
+
+TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {
+    RaceWithFinishes({{600, "245"}, {700, ""}});
+    const std::string file = FinishFile();
+    clock.now = {2026, 12, 22, 11 * 3600};
+    Prepare(Answer::Ok);
+    EXPECT_EQ(dir.Read("start.txt"), "");
+    EXPECT_EQ(FinishFile(), "");
+    EXPECT_EQ(dir.Read("finish-20261222-110000.txt"), file);
+    EXPECT_EQ(display->phase, Phase::AwaitingStart);
+    EXPECT_EQ(recorder->List().Count(), 0);
+}
+
+TEST_F(Recorder, ANewRaceBesideAnOldFinishFileDoesNotMixThem) {
+    dir.Write("start.txt", "");
+    dir.Write("finish.txt", "001  0:10:00  5\r\n002  0:11:00\r\n");
+    Prepare(Answer::Cancel);
+    EXPECT_EQ(recorder->List().Count(), 0) << "the finish file is not read";
+    EXPECT_EQ(recorder->FinishCount(), 0);
+
+    clock.now = {2026, 12, 22, 12 * 3600};
+    recorder->StartRace();
+    EXPECT_EQ(dir.Read("finish-20261222-120000.txt"), "001  0:10:00  5\r\n002  0:11:00\r\n");
+    EXPECT_EQ(FinishFile(), "");
+    clock.Set(12, 1, 0);
+    recorder->RecordFinish("");
+    EXPECT_EQ(FinishFile(), "001  0:01:00\r\n");
+}
+
+TEST_F(Recorder, AStaleTemporaryFileIsRemovedAtStart) {
+    dir.Write("tavrel.tmp", "001  0:0");
+    Prepare(Answer::Ok);
+    EXPECT_EQ(dir.Read("tavrel.tmp"), std::nullopt);
+}
+
+TEST_F(Recorder, ABadStartTimeEndsThePreparationAndChangesNothing) {
+    dir.Write("start.txt", "garbage\r\n");
+    dir.Write("finish.txt", "001  0:10:00\r\n");
+    NewRecorder();
+    display->answers.push_back(Answer::Cancel);
+    EXPECT_THROW(recorder->PrepareRace(), RaceError);
+    EXPECT_EQ(dir.Read("start.txt"), "garbage\r\n");
+    EXPECT_EQ(FinishFile(), "001  0:10:00\r\n");
+    EXPECT_EQ(dir.Names().size(), 2U);
+}
+
+TEST_F(Recorder, TheCounterNeverWraps) {
+    dir.Write("start.txt", "9:00:00\r\n");
+    std::string lines;
+    for (int n = 1; n <= 32767; ++n) lines += ComposeFinishLine(n, n % 36000) + "\r\n";
+    dir.Write("finish.txt", lines);
+    Prepare(Answer::Cancel);
+    EXPECT_EQ(recorder->FinishCount(), 32767);
+    EXPECT_THROW(recorder->RecordFinish(""), RaceError);
+    EXPECT_EQ(recorder->FinishCount(), 32767);
+    EXPECT_EQ(FinishFile(), lines) << "nothing written";
+
+    dir.Write("finish.txt", lines + "32768  0:00:00\r\n");
+    NewRecorder();
+    display->answers.push_back(Answer::Cancel);
+    EXPECT_THROW(recorder->PrepareRace(), RaceError) << "a file with more lines cannot be loaded";
+}
+
+TEST_F(Recorder, ALongRaceWithAThousandFinishesKeepsItsColumns) {
+    RaceWithFinishes({});
+    for (int n = 1; n <= 1000; ++n) {
+        clock.now.timeOfDay = 10 * 3600 + 10 * 3600 + n * 2;
+        recorder->RecordFinish(n == 1000 ? "77" : "");
+    }
+    EXPECT_EQ(recorder->List().Line(999), "1000  10:33:20  77");
+    EXPECT_EQ(recorder->List().Selection(), 999);
+    EXPECT_EQ(FinishFile(), ListAsFile());
+}
+
+TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
+    static const struct {
+        const char* name;
+        const char* bib;
+        Op op;
+        int nth;
+    } cases[] = {
+        {"append fails", "", Op::Write, 1},
+        {"append flush fails", "", Op::Sync, 1},
+        {"rewrite with the bib fails", "9", Op::Rename, 1},
+        {"rewrite flush fails", "9", Op::Sync, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceWithFinishes({{600, "245"}, {700, ""}});
+        const std::string before = FinishFile();
+        fs.FailOn(c.op, c.nth);
+        try {
+            recorder->RecordFinish(c.bib);
+            ADD_FAILURE() << "no error";
+        } catch (const RaceError& error) {
+            EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
+        }
+        const std::string after = FinishFile();
+        EXPECT_TRUE(after == before || after == before + "003  0:11:40\r\n") << after;
+        fs.FailOn(Op::Open, 0);
+    }
+}
+
+TEST_F(Recorder, AFileThatCannotBeCreatedEndsTheStart) {
+    fs.FailOn(Op::Open, 1, std::errc::permission_denied);
+    NewRecorder();
+    try {
+        recorder->PrepareRace();
+        FAIL() << "no error";
+    } catch (const RaceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(dir.PathOf("start.txt")), std::string::npos) << message;
+        EXPECT_NE(message.find(std::make_error_code(std::errc::permission_denied).message()), std::string::npos);
+    }
+    EXPECT_TRUE(display->questions.empty()) << "ended before the question";
+}
+
+TEST_F(Recorder, AReadOnlyDirectoryEndsTheStartWithAClearMessage) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere; the end-to-end drill runs this unprivileged";
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    NewRecorder();
+    EXPECT_THROW(recorder->PrepareRace(), RaceError);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "race/clock.h"
+#include "race/file_system.h"
+#include "race/race_display.h"
+
+namespace tavrel::testing {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+    // The file's bytes, or nothing when it does not exist.
+    std::optional<std::string> Read(const std::string& name) const;
+    void Write(const std::string& name, const std::string& content) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::string path_;
+};
+
+// A wall clock the test sets.
+class FakeClock final : public Clock {
+public:
+    LocalTime Now() override { return now; }
+    void Set(int hours, int minutes, int seconds) { now.timeOfDay = hours * 3600 + minutes * 60 + seconds; }
+
+    LocalTime now{2026, 12, 22, 10 * 3600};
+};
+
+// Records what the race record asks of the window, and answers its questions
+// from a queue (an empty queue answers with the default button).
+class FakeDisplay final : public RaceDisplay {
+public:
+    struct Question {
+        std::string text, title;
+        Buttons buttons;
+        Icon icon;
+    };
+
+    void ShowTimeOfDay(std::string_view text) override { timeOfDay = text; }
+    void ShowRaceClock(std::string_view text) override { raceClock = text; }
+    void ShowRaceClockDisplay() override { raceClockVisible = true; }
+    void ShowCounter(std::string_view text) override { counter = std::string(text); }
+    void ClearBibField() override { ++bibClears; }
+    void ShowBibField() override { bibShown = true; }
+    void FocusBibField() override { ++bibFocusRequests; }
+    void SetStartButtonShown(bool shown) override { startShown = shown; }
+    void SetStartButtonEnabled(bool enabled) override { startEnabled = enabled; }
+    void ShowPhase(Phase shown) override { phase = shown; }
+    Answer ConfirmBox(std::string_view text, std::string_view title, Buttons buttons, Icon icon) override;
+
+    void LineInserted(int index, std::string_view text) override;
+    void LineRemoved(int index) override;
+    void LineReplaced(int index, std::string_view text) override;
+    void SelectionSet(int index) override { selection = index; }
+
+    std::string timeOfDay, raceClock;
+    bool raceClockVisible = false;
+    std::optional<std::string> counter;  // nothing until first written
+    int bibClears = 0;
+    bool bibShown = false;
+    int bibFocusRequests = 0;
+    std::optional<bool> startShown, startEnabled;
+    std::optional<Phase> phase;
+    std::deque<Answer> answers;
+    std::vector<Question> questions;
+    std::vector<std::string> lines;  // the mirrored list
+    int selection = -1;
+};
+
+// The system's file system, with one chosen call made to fail.
+class FaultyFileSystem final : public FileSystem {
+public:
+    enum class Op { Read, Open, Size, Write, Truncate, Sync, Close, Rename, SyncDirectory, Remove };
+
+    // The nth call (1-based) of op fails with error, counted from now. With
+    // partial set, a failing Write first writes half of its data.
+    void FailOn(Op op, int nth, std::errc error = std::errc::no_space_on_device, bool partial = false);
+    // How many calls of op were made.
+    int Calls(Op op) const;
+
+    std::error_code ReadFile(const std::string& path, std::string& content) override;
+    std::error_code Open(const std::string& path, OpenMode mode, Handle& handle) override;
+    std::error_code Size(Handle handle, std::uint64_t& size) override;
+    std::error_code Write(Handle handle, std::string_view data) override;
+    std::error_code Truncate(Handle handle, std::uint64_t size) override;
+    std::error_code Sync(Handle handle) override;
+    std::error_code Close(Handle handle) override;
+    std::error_code Rename(const std::string& from, const std::string& to) override;
+    std::error_code SyncDirectory(const std::string& dir) override;
+    std::error_code Remove(const std::string& path) override;
+    bool Exists(const std::string& path) override;
+
+private:
+    bool Fails(Op op);
+
+    std::map<Op, int> calls_;
+    std::optional<Op> failOp_;
+    int failAt_ = 0;
+    std::errc error_ = std::errc::no_space_on_device;
+    bool partial_ = false;
+};
+
+}  // namespace tavrel::testing

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "race/race_recorder.h"
+#include "support/fakes.h"
+
+namespace tavrel::testing {
+
+// A recorder on a temporary directory, a set clock and a fake display; each
+// NewRecorder() is a fresh start of the program on the same directory.
+class RecorderTest : public ::testing::Test {
+protected:
+    RaceRecorder& NewRecorder() {
+        display = std::make_unique<FakeDisplay>();
+        recorder = std::make_unique<RaceRecorder>(*display, clock, fs, dir.Path());
+        return *recorder;
+    }
+
+    // A fresh program answering the start-up question with `answer`.
+    RaceRecorder& Prepare(Answer answer) {
+        NewRecorder();
+        display->answers.push_back(answer);
+        recorder->PrepareRace();
+        return *recorder;
+    }
+
+    // A new race started at 10:00:00 with finishes at the given race seconds.
+    RaceRecorder& RaceWithFinishes(std::initializer_list<std::pair<int, const char*>> finishes) {
+        Prepare(Answer::Ok);
+        clock.Set(10, 0, 0);
+        recorder->StartRace();
+        for (const auto& [seconds, bib] : finishes) {
+            clock.now.timeOfDay = 10 * 3600 + seconds;
+            recorder->RecordFinish(bib);
+        }
+        return *recorder;
+    }
+
+    std::string FinishFile() const { return dir.Read("finish.txt").value_or("<missing>"); }
+
+    // The finish file as the list would write it.
+    std::string ListAsFile() const {
+        std::string text;
+        for (const std::string& line : recorder->List().Lines()) text += line + "\r\n";
+        return text;
+    }
+
+    TempDir dir;
+    FakeClock clock;
+    FaultyFileSystem fs;
+    std::unique_ptr<FakeDisplay> display;
+    std::unique_ptr<RaceRecorder> recorder;
+};
+
+}  // namespace tavrel::testing
