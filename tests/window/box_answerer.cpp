@@ -1,0 +1,34 @@
+#include "box_answerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tavrel::testing {
+
+BoxAnswerer::BoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
+}
+
+void BoxAnswerer::Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box != nullptr && box->isVisible() && !answers_.isEmpty()) {
+        titles.append(box->windowTitle());
+        texts.append(box->text());
+        QStringList names;
+        for (QAbstractButton* button : box->buttons()) names.append(button->text());
+        buttons.append(names.join(QLatin1Char('|')));
+        const QString answer = answers_.takeFirst();
+        if (answer.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answer) button->click();
+            }
+        }
+    }
+}
+
+}  // namespace tavrel::testing

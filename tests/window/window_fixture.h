@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "box_answerer.h"
+#include "support/fakes.h"
+#include "window/main_window.h"
+
+namespace tavrel::testing {
+
+// One run of the program's window on a temporary directory with a set clock;
+// Open() starts it again on the same directory.
+struct WindowRun {
+    TempDir dir;
+    FakeClock clock;
+    FaultyFileSystem fs;
+    std::unique_ptr<BoxAnswerer> boxes;
+    std::unique_ptr<MainWindow> window;
+    int exitStatus = -1;  // set when the program would have ended
+
+    // Starts the window, answering the start-up question with `answer`
+    // ("OK" or "Annuleren").
+    MainWindow& Open(const QString& answer) {
+        window.reset();
+        boxes = std::make_unique<BoxAnswerer>();
+        boxes->Answer(answer);
+        window = std::make_unique<MainWindow>(clock, fs, dir.Path());
+        window->SetExitHandler([this](int status) { exitStatus = status; });
+        window->PrepareRace();
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get())) qWarning("window not active");
+        return *window;
+    }
+
+    // A running race, started at 10:00:00.
+    MainWindow& OpenRunning() {
+        Open(QStringLiteral("OK"));
+        clock.Set(10, 0, 0);
+        Start()->click();
+        return *window;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* Bib() const { return Find<QLineEdit>("txtBorstnr"); }
+    QListWidget* List() const { return Find<QListWidget>("lstFinish"); }
+    QPushButton* Start() const { return Find<QPushButton>("cmdStart"); }
+    QString Counter() const { return Find<QLineEdit>("txtTeller")->text(); }
+
+    QStringList ListLines() const {
+        QStringList lines;
+        for (int i = 0; i < List()->count(); ++i) lines.append(List()->item(i)->text());
+        return lines;
+    }
+
+    // The finish file as the list on screen would write it.
+    std::string ListAsFile() const {
+        std::string text;
+        for (const QString& line : ListLines()) text += line.toStdString() + "\r\n";
+        return text;
+    }
+    std::string FinishFile() const { return dir.Read("finish.txt").value_or("<missing>"); }
+};
+
+}  // namespace tavrel::testing

@@ -1,0 +1,31 @@
+#include "window/bib_field.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+
+namespace tavrel {
+
+BibField::BibField(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+}
+
+void BibField::keyPressEvent(QKeyEvent* event) {
+    if (keyDown_) {
+        // A command may open a question box and so run a nested event loop.
+        const QPointer<BibField> alive(this);
+        keyDown_(KeyDownOf(event->key(), event->modifiers(), event->isAutoRepeat()));
+        if (!alive) return;
+    }
+    // A key that types a character is filtered; editing keys (Delete, the
+    // arrows, Home, End) keep the field's own handling.
+    const QString text = event->text();
+    const bool typesCharacter = text.size() == 1 && event->key() != Qt::Key_Delete;
+    if (typesCharacter && !FilterBibChar(text.at(0).unicode())) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+}  // namespace tavrel
