@@ -6,7 +6,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -35,6 +35,10 @@ build-asan: deps
 
 bench: build
 	./build/bench/race_bench
+
+screenshots: build
+	mkdir -p docs
+	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
 
 clean:
 	rm -rf build build-asan

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "race/finish_line.h"
@@ -288,10 +289,27 @@ TEST_F(Recorder, AFileThatCannotBeCreatedEndsTheStart) {
 }
 
 TEST_F(Recorder, AReadOnlyDirectoryEndsTheStartWithAClearMessage) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere; the end-to-end drill runs this unprivileged";
+    // Root writes anywhere, so the child that tries runs as nobody.
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
+    }
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    NewRecorder();
-    EXPECT_THROW(recorder->PrepareRace(), RaceError);
+    EXPECT_EXIT(
+        {
+            if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+            NewRecorder();
+            try {
+                recorder->PrepareRace();
+            } catch (const RaceError& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::_Exit(3);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "start.txt is mislukt: Permission denied");
+    EXPECT_EQ(dir.Names().size(), 0U);
 }
 
 }  // namespace
