@@ -1,0 +1,236 @@
+"""Runs the built program in a real X window and drives it as an operator.
+
+Each Race gets its own X server (Xvfb) and its own folder holding a copy of
+the executable, so the race files it writes are its own. Keys go through
+XTEST (xdotool without --window), the way a keyboard's would. Every wait is
+a poll with a time bound.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+EXECUTABLE = os.environ.get("TAVREL_EXECUTABLE", "build/tavrel")
+
+MAIN_TITLE = "Tavrel voor verwerking van uitslagen"
+QUESTION_TITLE = "Opgelet"
+ERROR_TITLE = "Tavrel"
+
+# One finish line as the program writes it: number, race time, maybe a bib.
+LINE = re.compile(rb"\d{3,}  \d+:\d\d:\d\d(  \d*)?\r\n")
+START_LINE = re.compile(rb"\d{1,2}:\d\d:\d\d\r\n")
+
+
+class Timeout(AssertionError):
+    """A wait that ran out of time."""
+
+
+def poll(what, check, timeout=10.0, interval=0.05):
+    """Calls check() until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Display:
+    """A private X server on a display number of its own choosing."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-dpi", "96", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not number.endswith(b"\n"):
+                chunk = reader.read(1)
+                if not chunk:
+                    self.close()
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
+        os.chmod(self.runtime, 0o777)
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime)
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self, title):
+        out = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
+        return [line for line in out.split() if line]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(getattr(self, "runtime", ""), ignore_errors=True)
+
+
+class Race:
+    """One run of the program in `folder`, on its own display.
+
+    `wrap` goes before the executable on the command line (strace, runuser);
+    `launch` replaces the whole command when the folder needs setting up in
+    the same process (a private mount).
+    """
+
+    def __init__(self, folder=None, wrap=(), launch=None, copy=True):
+        self.owns_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-")
+        self.program = os.path.join(self.folder, "tavrel")
+        if copy and not os.path.exists(self.program):
+            shutil.copy2(EXECUTABLE, self.program)
+        self.display = Display()
+        self.main_window = None
+        self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
+        self.stderr_file = open(self.stderr_path, "wb")
+        command = launch if launch else [*wrap, self.program]
+        self.process = subprocess.Popen(command, env=self.display.env(), stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr_file, start_new_session=True)
+
+    # --- ending -----------------------------------------------------------
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.display.close()
+        self.stderr_file.close()
+        os.unlink(self.stderr_path)
+        if self.owns_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def kill(self):
+        """SIGKILL, as a crash or a pulled plug would end it."""
+        os.killpg(self.process.pid, signal.SIGKILL)
+        return self.process.wait()
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout("the program did not end") from None
+
+    def stderr(self):
+        self.stderr_file.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- windows ------------------------------------------------------------
+
+    def window(self, title, timeout=10.0):
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}) while waiting for "
+                                     f"'{title}': {self.stderr()}")
+            return self.display.windows(title)
+        return poll(f"window '{title}'", found, timeout)[0]
+
+    def focus(self, wid):
+        # What a window manager would do: give the window the input focus.
+        self.display.xdotool("windowfocus", "--sync", wid, check=False)
+
+    def answer(self, title, key):
+        """Answers the box `title` with `key` (Return: the default, Escape: the other)."""
+        box = self.window(title)
+        self.focus(box)
+        self.display.xdotool("key", key)
+        poll(f"box '{title}' to close", lambda: box not in self.display.windows(title) or
+             self.process.poll() is not None)
+        if self.process.poll() is None and self.main_window:
+            self.focus(self.main_window)
+
+    def open(self, answer="Return"):
+        """Waits for the start-up question, answers it, and waits for the window."""
+        self.answer(QUESTION_TITLE, answer)
+        self.main_window = self.window(MAIN_TITLE)
+        self.focus(self.main_window)
+        return self.main_window
+
+    def screenshot(self, path):
+        raw = path + ".xwd"
+        subprocess.run(["xwd", "-silent", "-id", self.main_window, "-out", raw], env=self.display.env(), check=True)
+        subprocess.run(["convert", raw, path], check=True)
+        os.unlink(raw)
+
+    # --- keys -----------------------------------------------------------------
+
+    def key(self, *keys):
+        for name in keys:
+            self.display.xdotool("key", name)
+
+    def type(self, text):
+        self.display.xdotool("type", "--delay", "20", text)
+
+    def ctrl(self):
+        """The Ctrl key by itself, pressed and let go."""
+        self.display.xdotool("keydown", "Control_L")
+        self.display.xdotool("keyup", "Control_L")
+
+    # --- files --------------------------------------------------------------
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def wait_file(self, name, matches, timeout=10.0):
+        """Waits until `matches(content)` holds, and still holds at the next poll."""
+        def settled():
+            content = self.read(name)
+            if content is None or not matches(content):
+                return None
+            time.sleep(0.05)
+            again = self.read(name)
+            return (again,) if again == content else None
+        return poll(f"{name} to match", settled, timeout)[0]
+
+
+def finish_lines(content):
+    """The finish file as its lines, each checked to be whole."""
+    assert content is not None, "no finish file"
+    lines = content.split(b"\r\n")
+    assert lines[-1] == b"", f"a torn last line: {content[-40:]!r}"
+    for line in lines[:-1]:
+        assert LINE.fullmatch(line + b"\r\n"), f"not a finish line: {line!r}"
+    return [line.decode() for line in lines[:-1]]
+
+
+def shape(lines):
+    """The lines with their race times left out, for comparing with what was typed."""
+    return [re.sub(r"  \d+:\d\d:\d\d", "  T", line) for line in lines]
