@@ -81,15 +81,20 @@ void RaceRecorder::RecordFinish(const std::string& bib) {
     // bib number must go on the line just added either way.
     const int added = list_.Add(line);
     Select(added);
-    files_.AppendFinishLine(line);
+    // When the line is the last one, a single append writes it with its bib,
+    // so that a crash can never keep the finish and lose its bib.
+    const bool last = added == list_.Count() - 1;
+    if (!bib.empty() && last) list_.SetLine(added, WithBib(line, bib));
+    files_.AppendFinishLine(list_.Line(added));
     ShowFinishCount();
     display_.FocusBibField();
     if (bib.empty()) return;
 
-    const int selected = list_.Selection();
-    list_.SetLine(selected, WithBib(list_.Line(selected), bib));
+    if (!last) {
+        list_.SetLine(added, WithBib(line, bib));
+        files_.SaveFinishList(list_.Lines());
+    }
     display_.ClearBibField();
-    files_.SaveFinishList(list_.Lines());
     display_.FocusBibField();
 }
 

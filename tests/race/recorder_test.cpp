@@ -86,6 +86,20 @@ TEST_F(Recorder, RecordFinishWithBibPutsItOnTheNewLine) {
     EXPECT_EQ(FinishFile(), ListAsFile());
 }
 
+TEST_F(Recorder, ABibGoesOnTheNewLineEvenWhenAHandEditedFileSortsItHigher) {
+    // Someone added a line 900 by hand; the next finish, 002, sorts above it.
+    dir.Write("start.txt", "10:00:00\r\n");
+    dir.Write("finish.txt", "001  0:10:00\r\n900  0:20:00\r\n");
+    NewRecorder();
+    display->answers.push_back(Answer::Cancel);
+    recorder->PrepareRace();
+    clock.Set(10, 30, 0);
+    recorder->RecordFinish("31");
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", "900  0:20:00"}));
+    EXPECT_EQ(display->selection, 1);
+    EXPECT_EQ(FinishFile(), ListAsFile());
+}
+
 TEST_F(Recorder, TwoFinishesInOneSecondShareTheTime) {
     RaceWithFinishes({{65, "12"}, {65, ""}});
     EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:01:05  12", "002  0:01:05"}));
@@ -254,14 +268,15 @@ TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
     } cases[] = {
         {"append fails", "", Op::Write, 1},
         {"append flush fails", "", Op::Sync, 1},
-        {"rewrite with the bib fails", "9", Op::Rename, 1},
-        {"rewrite flush fails", "9", Op::Sync, 2},
+        {"append with the bib fails", "9", Op::Write, 1},
+        {"append with the bib fails part-way", "9", Op::Write, 1},
+        {"flush of the append with the bib fails", "9", Op::Sync, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RaceWithFinishes({{600, "245"}, {700, ""}});
         const std::string before = FinishFile();
-        fs.FailOn(c.op, c.nth);
+        fs.FailOn(c.op, c.nth, std::errc::no_space_on_device, std::string(c.name).find("part-way") != std::string::npos);
         try {
             recorder->RecordFinish(c.bib);
             ADD_FAILURE() << "no error";
@@ -269,7 +284,8 @@ TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
             EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
         }
         const std::string after = FinishFile();
-        EXPECT_TRUE(after == before || after == before + "003  0:11:40\r\n") << after;
+        const std::string line = *c.bib ? "003  0:11:40  " + std::string(c.bib) : "003  0:11:40";
+        EXPECT_TRUE(after == before || after == before + line + "\r\n") << after;
         fs.FailOn(Op::Open, 0);
     }
 }
