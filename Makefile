@@ -2,7 +2,7 @@
 # make test  set up this machine, build, and run every test, also under the sanitizers
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3
+            qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 

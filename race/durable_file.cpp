@@ -34,7 +34,9 @@ void DurableFile::Append(std::string_view name, std::string_view data) {
         Fail("Openen", path, error);
     }
     if ((error = fs_.Write(handle, data))) {
-        fs_.Truncate(handle, oldSize);
+        // Cut a part-way line off, and make the cut durable, so that the next
+        // start never finds half a line.
+        if (!fs_.Truncate(handle, oldSize)) fs_.Sync(handle);
         fs_.Close(handle);
         Fail("Schrijven", path, error);
     }

@@ -6,6 +6,7 @@ XTEST (xdotool without --window), the way a keyboard's would. Every wait is
 a poll with a time bound.
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -61,7 +62,6 @@ class Display:
                 number += chunk
         self.name = ":" + number.decode().strip()
         self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
-        os.chmod(self.runtime, 0o777)
 
     def env(self):
         env = dict(os.environ)
@@ -90,6 +90,18 @@ class Display:
         shutil.rmtree(getattr(self, "runtime", ""), ignore_errors=True)
 
 
+@contextlib.contextmanager
+def race_folder():
+    """A fresh folder holding a copy of the program, removed afterwards."""
+    folder = tempfile.mkdtemp(prefix="tavrel-e2e-")
+    os.chmod(folder, 0o755)
+    shutil.copy2(EXECUTABLE, os.path.join(folder, "tavrel"))
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 class Race:
     """One run of the program in `folder`, on its own display.
 
@@ -98,8 +110,10 @@ class Race:
     the same process (a private mount).
     """
 
-    def __init__(self, folder=None, wrap=(), launch=None, copy=True):
+    def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False):
         self.owns_folder = folder is None
+        # A folder mounted in the program's own namespace is seen through /proc.
+        self.private_mount = private_mount
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-")
         self.program = os.path.join(self.folder, "tavrel")
         if copy and not os.path.exists(self.program):
@@ -119,8 +133,9 @@ class Race:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.display.close()
-        self.stderr_file.close()
-        os.unlink(self.stderr_path)
+        if not self.stderr_file.closed:
+            self.stderr_file.close()
+            os.unlink(self.stderr_path)
         if self.owns_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -200,6 +215,8 @@ class Race:
     # --- files --------------------------------------------------------------
 
     def path(self, name):
+        if self.private_mount:
+            return f"/proc/{self.process.pid}/root{self.folder}/{name}"
         return os.path.join(self.folder, name)
 
     def read(self, name):

@@ -1,0 +1,142 @@
+"""The real program where writing fails: a full disk, a folder it may not
+write, and a failing system call injected on the Nth call.
+
+Each time: an error box, a message naming the file and the reason, exit
+status 1, and race files as they were before the failing step or after it,
+never a torn line and never a temporary file left behind.
+"""
+
+import errno
+import os
+import shutil
+import tempfile
+import unittest
+
+import audit
+import session
+from harness import ERROR_TITLE, EXECUTABLE, QUESTION_TITLE, Race, finish_lines, race_folder
+
+NOBODY = 65534
+RUNNING_START = b"9:30:00\r\n"
+RUNNING_FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
+
+
+def reason(code):
+    return os.strerror(code)
+
+
+class FaultDrill(unittest.TestCase):
+
+    def assert_ends_with_error(self, race, file_name, code):
+        race.window(ERROR_TITLE)
+        return_code = session.dismiss_error(race)
+        message = race.stderr()
+        self.assertEqual(return_code, 1, message)
+        self.assertIn(os.path.join(race.folder, file_name), message)
+        self.assertIn(reason(code), message)
+
+    def test_injected_failures(self):
+        # (system call, error) failed on its Nth call on the race files, for
+        # N = 1, 2, ... until the whole session runs without reaching it.
+        rows = [("write", "ENOSPC"), ("fsync", "EIO"), ("rename", "EIO"), ("openat", "ENOSPC")]
+        injected = audited = 0
+        for call, error in rows:
+            for nth in range(1, 60):
+                with self.subTest(call=call, error=error, nth=nth), race_folder() as folder:
+                    log = folder + ".strace"
+                    paths = [folder] + [os.path.join(folder, name) for name in ("start.txt", "finish.txt", "tavrel.tmp")]
+                    wrap = ["strace", "-f", "-y", "-qq", "-o", log, "-e", "trace=" + audit.STRACE_CALLS,
+                            *(arg for path in paths for arg in ("-P", path)),
+                            "-e", f"inject={call}:error={error}:when={nth}"]
+                    try:
+                        with Race(folder=folder, wrap=wrap) as race:
+                            outcome = session.run(race)
+                            if outcome.failed_step is None:
+                                break  # fewer than nth such calls in the whole session
+                            injected += 1
+                            self.assertIn(outcome.files_at_error, session.allowed_after_failing(outcome.failed_step),
+                                          f"failed at step '{session.STEPS[outcome.failed_step][0]}'")
+                            code = getattr(errno, error)
+                            status = session.dismiss_error(race)
+                            self.assertEqual(status, 1, race.stderr())
+                            self.assertIn(folder, race.stderr())
+                            self.assertIn(reason(code), race.stderr())
+                            self.assertEqual(session.files(race), outcome.files_at_error, "nothing written after the error")
+                            self.assertFalse(os.path.exists(race.path("tavrel.tmp")), "a temporary file left behind")
+                            if race.read("finish.txt"):
+                                finish_lines(race.read("finish.txt"))
+                        with open(log) as f:
+                            judged, problems = audit.audit(f.read(), folder)
+                        audited += judged
+                        self.assertEqual(problems, [])
+                    finally:
+                        if os.path.exists(log):
+                            os.unlink(log)
+            else:
+                self.fail(f"{call} was still failing the session at N = {nth}")
+        print(f"\n{injected} injected faults, {audited} calls audited", flush=True)
+
+    def test_a_full_file_system(self):
+        # The folder is a tmpfs just big enough for the program and a race
+        # whose finish file fills its last page.
+        lines = b"".join(b"%03d  0:%02d:%02d\r\n" % (n, n // 60, n % 60) for n in range(1, 293))
+        self.assertLessEqual(len(lines), 4096)
+        self.assertGreater(len(lines) + len(b"293  0:00:00\r\n"), 4096)
+        pages = (os.path.getsize(EXECUTABLE) + 4095) // 4096 + 2
+        rows = [
+            ("an append past the last free byte", ["Return"]),
+            ("a rewrite with no room for the temporary file", ["Up", "Control_L"]),
+        ]
+        for name, keys in rows:
+            with self.subTest(name):
+                seeds = tempfile.mkdtemp(prefix="tavrel-seeds-")
+                folder = tempfile.mkdtemp(prefix="tavrel-tmpfs-")
+                try:
+                    with open(os.path.join(seeds, "start.txt"), "wb") as f:
+                        f.write(RUNNING_START)
+                    with open(os.path.join(seeds, "finish.txt"), "wb") as f:
+                        f.write(lines)
+                    script = ('set -e; mount -t tmpfs -o size=$1 tmpfs "$2"; cp "$3" "$2/tavrel"; '
+                              'cp "$4/start.txt" "$4/finish.txt" "$2/"; exec "$2/tavrel"')
+                    launch = ["unshare", "-rm", "sh", "-c", script, "sh", str(pages * 4096), folder,
+                              os.path.abspath(EXECUTABLE), seeds]
+                    with Race(folder=folder, launch=launch, copy=False, private_mount=True) as race:
+                        race.open("Escape")
+                        for key in keys:
+                            if key == "Control_L":
+                                race.ctrl()
+                            else:
+                                race.key(key)
+                        race.window(ERROR_TITLE)
+                        self.assertEqual(race.read("finish.txt"), lines, "the old finish file, whole")
+                        self.assertEqual(race.read("start.txt"), RUNNING_START)
+                        self.assertFalse(os.path.exists(race.path("tavrel.tmp")))
+                        self.assert_ends_with_error(race, "finish.txt", errno.ENOSPC)
+                finally:
+                    shutil.rmtree(seeds, ignore_errors=True)
+                    shutil.rmtree(folder, ignore_errors=True)
+
+    def test_a_folder_the_program_may_not_write(self):
+        # Root writes anywhere: the program runs as nobody.
+        rows = [
+            ("no race files yet", {}, None, "start.txt"),
+            ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH}, "Escape", "finish.txt"),
+        ]
+        for name, seeds, answer, failing in rows:
+            with self.subTest(name), race_folder() as folder:
+                for file_name, content in seeds.items():
+                    with open(os.path.join(folder, file_name), "wb") as f:
+                        f.write(content)
+                wrap = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+                with Race(folder=folder, wrap=wrap) as race:
+                    if answer:
+                        race.open(answer)
+                        race.key("Return")  # a finish: the append cannot open the file
+                    self.assert_ends_with_error(race, failing, errno.EACCES)
+                    for file_name, content in seeds.items():
+                        self.assertEqual(race.read(file_name), content)
+                    self.assertEqual(sorted(os.listdir(folder)), sorted(["tavrel", *seeds]))
+
+
+if __name__ == "__main__":
+    unittest.main()
