@@ -64,8 +64,9 @@ std::optional<TimeOfDay> RaceFiles::ReadStart() {
     if (!file_.Read(kStartFileName, content)) {
         throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt.");
     }
-    if (content.empty()) return std::nullopt;
-    std::string_view firstLine = std::string_view(content).substr(0, content.find('\n'));
+    const std::string_view text = WithoutByteOrderMark(content);
+    if (text.empty()) return std::nullopt;
+    std::string_view firstLine = text.substr(0, text.find('\n'));
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
     const std::optional<TimeOfDay> start = ParseTimeOfDay(firstLine);
     if (!start) {
@@ -80,7 +81,8 @@ void RaceFiles::WriteStart(TimeOfDay start) {
 }
 
 void RaceFiles::AppendFinishLine(std::string_view line) {
-    file_.Append(kFinishFileName, std::string(line) + std::string(kLineEnd));
+    file_.Append(kFinishFileName, std::string(unendedLastLine_) + std::string(line) + std::string(kLineEnd));
+    unendedLastLine_ = {};
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
@@ -90,6 +92,7 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
         content += kLineEnd;
     }
     file_.Replace(kFinishFileName, content);
+    unendedLastLine_ = {};
 }
 
 std::vector<std::string> RaceFiles::ReadFinishLines() {
@@ -97,17 +100,29 @@ std::vector<std::string> RaceFiles::ReadFinishLines() {
     if (!file_.Read(kFinishFileName, content)) {
         throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     }
+    const std::string_view text = WithoutByteOrderMark(content);
+    if (text.empty() || text.back() == '\n') {
+        unendedLastLine_ = {};
+    } else {
+        unendedLastLine_ = text.back() == '\r' ? "\n" : kLineEnd;
+    }
     std::vector<std::string> lines;
     std::size_t begin = 0;
-    while (begin < content.size()) {
-        std::size_t end = content.find('\n', begin);
-        const std::size_t next = end == std::string::npos ? content.size() : end + 1;
-        if (end == std::string::npos) end = content.size();
-        if (end > begin && content[end - 1] == '\r') --end;
-        lines.emplace_back(content, begin, end - begin);
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        if (end > begin && text[end - 1] == '\r') --end;
+        lines.emplace_back(text.substr(begin, end - begin));
         begin = next;
     }
     return lines;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view content) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (content.starts_with(kByteOrderMark)) content.remove_prefix(kByteOrderMark.size());
+    return content;
 }
 
 std::string BackupFileName(const LocalTime& time, int suffix) {

@@ -49,6 +49,8 @@ public:
     std::optional<TimeOfDay> ReadStart();
     void WriteStart(TimeOfDay start);
 
+    // After a read of a finish file whose last line lacks its line end, the
+    // first append ends that line first, so the new line stays a line of its own.
     void AppendFinishLine(std::string_view line);
     void SaveFinishList(const std::vector<std::string>& lines);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept.
@@ -62,7 +64,12 @@ private:
     void BackUpFinishFile(const std::string& content, const LocalTime& now);
 
     DurableFile file_;
+    std::string_view unendedLastLine_;  // what the finish file's last line lacks: "", "\n" or "\r\n"
 };
+
+// The file's text without the UTF-8 byte-order mark an editor may have put
+// before it.
+std::string_view WithoutByteOrderMark(std::string_view content);
 
 // "finish-20261222-093000.txt" for 22 Dec 2026 at 9:30:00; suffix 2 gives
 // "finish-20261222-093000-2.txt", for when that name is taken.

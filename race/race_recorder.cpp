@@ -1,6 +1,8 @@
 #include "race/race_recorder.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "race/finish_line.h"
 #include "race/race_error.h"
@@ -48,7 +50,12 @@ void RaceRecorder::PrepareRace() {
 }
 
 void RaceRecorder::LoadFinishList() {
-    for (std::string& line : files_.ReadFinishLines()) {
+    std::vector<std::string> lines = files_.ReadFinishLines();
+    if (lines.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+        throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
+                        " regels, meer dan de 32767 aankomsten die het programma kan tellen.");
+    }
+    for (std::string& line : lines) {
         CountOneMore();
         list_.Add(std::move(line));
     }

@@ -68,6 +68,10 @@ TEST_F(RaceFilesTest, StartTimeRoundTrips) {
     EXPECT_EQ(files.ReadStart(), 9 * 3600 + 30 * 60);
     dir.Write("start.txt", "14:05:07\n");
     EXPECT_EQ(files.ReadStart(), 14 * 3600 + 5 * 60 + 7);
+    dir.Write("start.txt", "\xEF\xBB\xBF" "14:05:07\r\n");
+    EXPECT_EQ(files.ReadStart(), 14 * 3600 + 5 * 60 + 7) << "as an editor may save it";
+    dir.Write("start.txt", "\xEF\xBB\xBF");
+    EXPECT_EQ(files.ReadStart(), std::nullopt);
 }
 
 TEST_F(RaceFilesTest, ABadStartTimeNamesTheFileAndTheTextFound) {
@@ -119,10 +123,38 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
         {"odd bytes", std::string("0\0\xff\r1\r\n", 7), {std::string("0\0\xff\r1", 5)}},
+        {"byte-order mark", "\xEF\xBB\xBF" "001  0:00:01\r\n", {"001  0:00:01"}},
+        {"only a byte-order mark", "\xEF\xBB\xBF", {}},
     };
     for (const auto& c : cases) {
         dir.Write("finish.txt", c.content);
         EXPECT_EQ(files.ReadFinishLines(), c.lines) << c.name;
+    }
+}
+
+TEST_F(RaceFilesTest, AnAppendAfterAnUnendedLastLineKeepsBothLines) {
+    static const struct {
+        const char* name;
+        std::string content;
+        std::string after;
+    } cases[] = {
+        {"torn line", "001  0:00:01\r\n002  0:0", "001  0:00:01\r\n002  0:0\r\n003  0:00:03\r\n"},
+        {"torn in its line end", "001  0:00:01\r", "001  0:00:01\r\n003  0:00:03\r\n"},
+        {"whole lines", "001  0:00:01\n", "001  0:00:01\n003  0:00:03\r\n"},
+        {"empty", "", "003  0:00:03\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", c.content);
+        const std::vector<std::string> lines = files.ReadFinishLines();
+        EXPECT_EQ(dir.Read("finish.txt"), c.content) << "reading changes nothing";
+        files.AppendFinishLine("003  0:00:03");
+        EXPECT_EQ(dir.Read("finish.txt"), c.after);
+        std::vector<std::string> expected = lines;
+        expected.push_back("003  0:00:03");
+        EXPECT_EQ(files.ReadFinishLines(), expected);
+        files.AppendFinishLine("004  0:00:04");
+        EXPECT_EQ(dir.Read("finish.txt"), c.after + "004  0:00:04\r\n") << "only the first append ends the line";
     }
 }
 

@@ -245,7 +245,12 @@ TEST_F(Recorder, TheCounterNeverWraps) {
     dir.Write("finish.txt", lines + "32768  0:00:00\r\n");
     NewRecorder();
     display->answers.push_back(Answer::Cancel);
-    EXPECT_THROW(recorder->PrepareRace(), RaceError) << "a file with more lines cannot be loaded";
+    try {
+        recorder->PrepareRace();
+        ADD_FAILURE() << "a file with more lines cannot be loaded";
+    } catch (const RaceError& error) {
+        EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(Recorder, ALongRaceWithAThousandFinishesKeepsItsColumns) {

@@ -1,0 +1,84 @@
+"""Race files as they may be found after a crash, a hand edit or a bad copy.
+
+The program either starts and goes on recording, or, where the start time
+cannot be read (or the file holds more finishes than it can count), ends
+with its clear message. It never crashes or hangs, and loading never
+changes a file.
+"""
+
+import os
+import re
+import unittest
+
+from harness import ERROR_TITLE, LINE, MAIN_TITLE, QUESTION_TITLE, Race, race_folder, poll
+
+START = b"9:30:00\r\n"
+FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
+BOM = b"\xef\xbb\xbf"
+
+
+def numbered(count):
+    return b"".join(b"%03d  0:00:01\r\n" % n for n in range(1, count + 1))
+
+
+ROWS = [
+    # (what is odd, start file, finish file, starts?)
+    ("start: LF ending", b"9:30:00\n", FINISH, True),
+    ("start: trailing spaces", b"9:30:00   \r\n", FINISH, True),
+    ("start: byte-order mark", BOM + START, FINISH, True),
+    ("start: no line end", b"9:30:00", FINISH, True),
+    ("start: NUL bytes", b"\0\0\0\0\r\n", FINISH, False),
+    ("start: torn time", b"9:3", FINISH, False),
+    ("start: odd bytes", b"\xff\xfe9:30:00\r\n", FINISH, False),
+    ("start: a megabyte", b"9" * 1_000_000, FINISH, False),
+    ("finish: LF endings", START, FINISH.replace(b"\r\n", b"\n"), True),
+    ("finish: trailing spaces", START, b"001  0:12:07  245   \r\n002  0:12:31  \r\n", True),
+    ("finish: byte-order mark", START, BOM + FINISH, True),
+    ("finish: NUL and odd bytes", START, b"001  0:1\x002:07\r\n\xff\xfe\x01\x7f\r\n003  0:13:00\r\n", True),
+    ("finish: torn last line", START, FINISH + b"003  0:1", True),
+    ("finish: torn line end", START, FINISH[:-1], True),
+    ("finish: empty lines", START, b"\r\n\r\n" + FINISH + b"\r\n", True),
+    ("finish: out of order", START, b"003  0:13:00\r\n001  0:12:07\r\n002  0:12:31  8\r\n", True),
+    ("finish: a line of a megabyte", START, FINISH + b"003  0:13:00  " + b"7" * 1_000_000 + b"\r\n", True),
+    ("finish: 30 000 lines", START, numbered(30_000), True),
+    ("finish: 100 000 lines", START, numbered(100_000), False),
+]
+
+
+class HostileFiles(unittest.TestCase):
+
+    def test_files_as_they_may_be_found(self):
+        for name, start, finish, starts in ROWS:
+            with self.subTest(name), race_folder() as folder:
+                files = {"start.txt": start, "finish.txt": finish}
+                for file_name, content in files.items():
+                    with open(os.path.join(folder, file_name), "wb") as f:
+                        f.write(content)
+                with Race(folder=folder) as race:
+                    race.answer(QUESTION_TITLE, "Escape")
+                    if not starts:
+                        race.answer(ERROR_TITLE, "Return")
+                        self.assertEqual(race.wait_exit(), 1)
+                        failing = "start.txt" if name.startswith("start") else "finish.txt"
+                        self.assertIn(os.path.join(folder, failing), race.stderr())
+                        for file_name, content in files.items():
+                            self.assertEqual(race.read(file_name), content, f"{file_name} changed")
+                        continue
+                    race.main_window = race.window(MAIN_TITLE, timeout=30)
+                    race.focus(race.main_window)
+                    for file_name, content in files.items():
+                        self.assertEqual(race.read(file_name), content, f"{file_name} changed by loading")
+                    # The race goes on: a finish is a whole line of its own after what was there.
+                    race.key("Return")
+                    after = race.wait_file("finish.txt", lambda c: c != finish and c.endswith(b"\r\n"), timeout=30)
+                    self.assertTrue(after.startswith(finish))
+                    added = after[len(finish):]
+                    if not finish.endswith(b"\n"):
+                        self.assertRegex(added, rb"^\r?\n")
+                        added = re.sub(rb"^\r?\n", b"", added)
+                    self.assertTrue(LINE.fullmatch(added), added)
+                    self.assertEqual(race.read("start.txt"), start)
+
+
+if __name__ == "__main__":
+    unittest.main()
