@@ -2,11 +2,13 @@
 # make test  set up this machine, build, and run every test, also under the sanitizers
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux
+            qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux \
+            clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
+FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan bench screenshots clean
+.PHONY: run test deps build build-asan fuzz bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -15,6 +17,7 @@ test: build build-asan
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -33,6 +36,17 @@ build-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
+# A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DTAVREL_FUZZ=ON -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS) --target start_time_fuzz finish_file_fuzz
+	for target in start_time finish_file; do \
+	    mkdir -p build-fuzz/corpus/$$target && \
+	    ./build-fuzz/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
+
 bench: build
 	./build/bench/race_bench
 
@@ -41,4 +55,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
