@@ -49,6 +49,7 @@ fuzz: deps
 
 bench: build
 	./build/bench/race_bench
+	python3 bench/startup_bench.py build/tavrel build/bench/minimal_box
 
 screenshots: build
 	mkdir -p docs
