@@ -3,12 +3,12 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev desktop-file-utils libglib2.0-bin
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan fuzz bench screenshots clean
+.PHONY: run test deps build build-asan fuzz package bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -46,6 +46,10 @@ fuzz: deps
 	    ./build-fuzz/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
+
+# build/tavrel-<version>-Linux.tar.gz: the folder to copy to the finish-line laptop.
+package: build
+	cd build && cpack -G TGZ
 
 bench: build
 	./build/bench/race_bench
