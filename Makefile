@@ -3,12 +3,12 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux \
-            clang libclang-rt-14-dev desktop-file-utils libglib2.0-bin
+            clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan fuzz package bench screenshots clean
+.PHONY: run test deps build build-asan fuzz lint package bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -18,6 +18,7 @@ test: build build-asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory lint
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -46,6 +47,12 @@ fuzz: deps
 	    ./build-fuzz/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
+
+# The code as .clang-format lays it out, and clean under .clang-tidy.
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+lint: build
+	clang-format --dry-run --Werror $(SOURCES)
+	git ls-files '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 
 # build/tavrel-<version>-Linux.tar.gz: the folder to copy to the finish-line laptop.
 package: build

@@ -36,9 +36,7 @@ std::string Pad3(int n) {
     return digits;
 }
 
-std::string ComposeFinishLine(int n, int raceTime) {
-    return Pad3(n) + std::string(kSeparator) + TimeText(raceTime);
-}
+std::string ComposeFinishLine(int n, int raceTime) { return Pad3(n) + std::string(kSeparator) + TimeText(raceTime); }
 
 std::string WithBib(std::string_view line, std::string_view bib) {
     std::string result(line.substr(0, HeadLength(line)));

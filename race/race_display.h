@@ -19,15 +19,15 @@ enum class Answer { Ok, Cancel, Yes, No };
 // FinishListObserver it also mirrors the finish list.
 class RaceDisplay : public FinishListObserver {
 public:
-    virtual void ShowTimeOfDay(std::string_view text) = 0;   // lblClock
-    virtual void ShowRaceClock(std::string_view text) = 0;   // lblChrono
-    virtual void ShowRaceClockDisplay() = 0;                 // makes lblChrono visible
-    virtual void ShowCounter(std::string_view text) = 0;     // txtTeller
-    virtual void ClearBibField() = 0;                        // txtBorstnr
+    virtual void ShowTimeOfDay(std::string_view text) = 0;  // lblClock
+    virtual void ShowRaceClock(std::string_view text) = 0;  // lblChrono
+    virtual void ShowRaceClockDisplay() = 0;                // makes lblChrono visible
+    virtual void ShowCounter(std::string_view text) = 0;    // txtTeller
+    virtual void ClearBibField() = 0;                       // txtBorstnr
     virtual void ShowBibField() = 0;
     // Ignored while the bib-number field is hidden.
     virtual void FocusBibField() = 0;
-    virtual void SetStartButtonShown(bool shown) = 0;        // cmdStart
+    virtual void SetStartButtonShown(bool shown) = 0;  // cmdStart
     virtual void SetStartButtonEnabled(bool enabled) = 0;
     virtual void ShowPhase(Phase phase) = 0;
     // A modal question; returns the button pressed.

@@ -76,9 +76,7 @@ std::optional<TimeOfDay> RaceFiles::ReadStart() {
     return start;
 }
 
-void RaceFiles::WriteStart(TimeOfDay start) {
-    file_.Replace(kStartFileName, TimeText(start) + std::string(kLineEnd));
-}
+void RaceFiles::WriteStart(TimeOfDay start) { file_.Replace(kStartFileName, TimeText(start) + std::string(kLineEnd)); }
 
 void RaceFiles::AppendFinishLine(std::string_view line) {
     file_.Append(kFinishFileName, std::string(unendedLastLine_) + std::string(line) + std::string(kLineEnd));

@@ -20,9 +20,9 @@ constexpr struct {
     int keyCode;
     int ownModifier;  // the bit a modifier key sets in its own key-down
 } kKeys[] = {
-    {Qt::Key_Delete, kDelete, 0}, {Qt::Key_Insert, kInsert, 0}, {Qt::Key_Up, kUp, 0},
-    {Qt::Key_Down, kDown, 0},     {Qt::Key_Return, kEnter, 0},  {Qt::Key_Enter, kEnter, 0},
-    {Qt::Key_Control, kCtrlKey, kCtrl}, {Qt::Key_Shift, 16, kShift}, {Qt::Key_Alt, 18, kAlt},
+    {Qt::Key_Delete, kDelete, 0},       {Qt::Key_Insert, kInsert, 0}, {Qt::Key_Up, kUp, 0},
+    {Qt::Key_Down, kDown, 0},           {Qt::Key_Return, kEnter, 0},  {Qt::Key_Enter, kEnter, 0},
+    {Qt::Key_Control, kCtrlKey, kCtrl}, {Qt::Key_Shift, 16, kShift},  {Qt::Key_Alt, 18, kAlt},
 };
 
 }  // namespace

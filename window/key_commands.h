@@ -11,7 +11,7 @@ namespace tavrel {
 enum class KeyCommand { None, DeleteLine, InsertPlaceholder, SelectPrevious, SelectNext, AttachBib, RecordFinish };
 
 struct KeyDown {
-    int keyCode = 0;      // 0 for keys without a command
+    int keyCode = 0;  // 0 for keys without a command
     int shiftState = 0;
     bool autoRepeat = false;  // a repetition of a key held down
 };

@@ -51,6 +51,8 @@ struct LabelDesign {
     const char* text;
 };
 
+// One row per label, as laid out in the window.
+// clang-format off
 const LabelDesign kLabels[] = {
     {"Label0", {0, 608, 154, 20}, 12, false, Qt::AlignRight, true, "aantal aankomsten"},
     {"Label1", {320, 8, 117, 41}, 8.25, true, Qt::AlignHCenter, false,
@@ -78,6 +80,7 @@ const LabelDesign kLabels[] = {
      "Verwijder de regel : DELETE.  Verwijder borstnummer : <Ctrl>.  Voeg regel tussen : INSERT.      (De "
      "tussengevoegde tijd 9:59:59 kan pas later gewijzigd worden.)"},
 };
+// clang-format on
 
 QString FromRace(std::string_view text) {
     // Finish lines are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.

@@ -9,7 +9,8 @@ namespace {
 
 QString FromRace(std::string_view text) {
     // The race texts use CR LF line ends; a box wants plain line feeds.
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
         TempDir whole;
         const auto begin = std::chrono::steady_clock::now();
         const Outcome complete = RunDriver({"run", whole.Path(), std::to_string(seed), std::to_string(kActions)});
-        const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        const auto duration =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
         ASSERT_EQ(complete.status, 0);
         ASSERT_EQ(whole.Read("finish.txt"), reference.finishFiles.back());
         ASSERT_EQ(whole.Read("start.txt"), reference.startFile);
@@ -139,7 +140,7 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
 
             // A restart that continues the race finds the list as it is on disk,
             // and clears the temporary file a kill may have left.
-            const std::string before = *finish;
+            const std::string& before = *finish;
             const Outcome resumed = RunDriver({"resume", dir.Path()});
             if (start->empty()) continue;
             ASSERT_EQ(resumed.status, 0);

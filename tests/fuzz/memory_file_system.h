@@ -21,7 +21,8 @@ public:
     }
     std::error_code Open(const std::string& path, OpenMode mode, Handle& handle) override {
         const bool exists = files.count(path) != 0;
-        if (mode == OpenMode::AppendExisting && !exists) return std::make_error_code(std::errc::no_such_file_or_directory);
+        if (mode == OpenMode::AppendExisting && !exists)
+            return std::make_error_code(std::errc::no_such_file_or_directory);
         if (mode == OpenMode::CreateNew && exists) return std::make_error_code(std::errc::file_exists);
         if (mode != OpenMode::AppendExisting) files[path].clear();
         open_[++lastHandle_] = path;

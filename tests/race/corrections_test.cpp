@@ -13,9 +13,7 @@ using Op = FaultyFileSystem::Op;
 // A race of five finishes, the second and fourth with a bib.
 class Corrections : public testing::RecorderTest {
 protected:
-    void SetUp() override {
-        RaceWithFinishes({{727, ""}, {751, "245"}, {760, ""}, {800, "17"}, {845, ""}});
-    }
+    void SetUp() override { RaceWithFinishes({{727, ""}, {751, "245"}, {760, ""}, {800, "17"}, {845, ""}}); }
 
     void SelectLine(int index) { recorder->LineClicked(index); }
 
@@ -119,8 +117,8 @@ TEST_F(Corrections, InsertPlaceholderAboveTheSelectedLine) {
     EXPECT_EQ(display->questions[1].text, "Hier een tijd tussen ?");
     EXPECT_EQ(display->questions[1].buttons, Buttons::YesNo);
     EXPECT_EQ(display->questions[1].icon, Icon::Question);
-    const Lines expected{"001  0:12:07", "002  0:12:31  245", "003  9:59:59", "004  0:12:40",
-                         "005  0:13:20  17", "006  0:14:05"};
+    const Lines expected{"001  0:12:07", "002  0:12:31  245", "003  9:59:59",
+                         "004  0:12:40", "005  0:13:20  17",  "006  0:14:05"};
     EXPECT_EQ(recorder->List().Lines(), expected);
     EXPECT_EQ(display->lines, expected);
     EXPECT_EQ(recorder->List().Selection(), 5);
@@ -166,7 +164,7 @@ TEST_F(Corrections, SelectPreviousAndNextStopAtTheEnds) {
         bool up;
         int to;
     } cases[] = {
-        {"up from the middle", 2, true, 1},   {"up on the top line", 0, true, 0},
+        {"up from the middle", 2, true, 1},     {"up on the top line", 0, true, 0},
         {"up with no selection", -1, true, -1}, {"down from the middle", 2, false, 3},
         {"down on the last line", 4, false, 4}, {"down with no selection", -1, false, 0},
     };
@@ -188,9 +186,8 @@ TEST_F(Corrections, AFailedRewriteKeepsTheOldFileWhole) {
         Op op;
         int correction;  // 0 attach, 1 delete, 2 insert
     } cases[] = {
-        {"attach: write", Op::Write, 0}, {"attach: rename", Op::Rename, 0},
-        {"delete: flush", Op::Sync, 1},  {"delete: open", Op::Open, 1},
-        {"insert: close", Op::Close, 2}, {"insert: rename", Op::Rename, 2},
+        {"attach: write", Op::Write, 0}, {"attach: rename", Op::Rename, 0}, {"delete: flush", Op::Sync, 1},
+        {"delete: open", Op::Open, 1},   {"insert: close", Op::Close, 2},   {"insert: rename", Op::Rename, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

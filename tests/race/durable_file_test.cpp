@@ -73,18 +73,12 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
         bool partial;
         bool newLineMayStay;
     } cases[] = {
-        {"append: open", false, Op::Open, false, false},
-        {"append: size", false, Op::Size, false, false},
-        {"append: write", false, Op::Write, false, false},
-        {"append: torn write", false, Op::Write, true, false},
-        {"append: flush", false, Op::Sync, false, true},
-        {"append: close", false, Op::Close, false, true},
-        {"replace: open", true, Op::Open, false, false},
-        {"replace: write", true, Op::Write, false, false},
-        {"replace: torn write", true, Op::Write, true, false},
-        {"replace: flush", true, Op::Sync, false, false},
-        {"replace: close", true, Op::Close, false, false},
-        {"replace: rename", true, Op::Rename, false, false},
+        {"append: open", false, Op::Open, false, false},       {"append: size", false, Op::Size, false, false},
+        {"append: write", false, Op::Write, false, false},     {"append: torn write", false, Op::Write, true, false},
+        {"append: flush", false, Op::Sync, false, true},       {"append: close", false, Op::Close, false, true},
+        {"replace: open", true, Op::Open, false, false},       {"replace: write", true, Op::Write, false, false},
+        {"replace: torn write", true, Op::Write, true, false}, {"replace: flush", true, Op::Sync, false, false},
+        {"replace: close", true, Op::Close, false, false},     {"replace: rename", true, Op::Rename, false, false},
     };
     const std::string old = "001  0:00:01\r\n002  0:00:02  7\r\n";
     for (const auto& c : cases) {

@@ -68,7 +68,9 @@ TEST_F(RaceFilesTest, StartTimeRoundTrips) {
     EXPECT_EQ(files.ReadStart(), 9 * 3600 + 30 * 60);
     dir.Write("start.txt", "14:05:07\n");
     EXPECT_EQ(files.ReadStart(), 14 * 3600 + 5 * 60 + 7);
-    dir.Write("start.txt", "\xEF\xBB\xBF" "14:05:07\r\n");
+    dir.Write("start.txt",
+              "\xEF\xBB\xBF"
+              "14:05:07\r\n");
     EXPECT_EQ(files.ReadStart(), 14 * 3600 + 5 * 60 + 7) << "as an editor may save it";
     dir.Write("start.txt", "\xEF\xBB\xBF");
     EXPECT_EQ(files.ReadStart(), std::nullopt);
@@ -123,7 +125,10 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
         {"odd bytes", std::string("0\0\xff\r1\r\n", 7), {std::string("0\0\xff\r1", 5)}},
-        {"byte-order mark", "\xEF\xBB\xBF" "001  0:00:01\r\n", {"001  0:00:01"}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "001  0:00:01\r\n",
+         {"001  0:00:01"}},
         {"only a byte-order mark", "\xEF\xBB\xBF", {}},
     };
     for (const auto& c : cases) {
@@ -151,7 +156,7 @@ TEST_F(RaceFilesTest, AnAppendAfterAnUnendedLastLineKeepsBothLines) {
         files.AppendFinishLine("003  0:00:03");
         EXPECT_EQ(dir.Read("finish.txt"), c.after);
         std::vector<std::string> expected = lines;
-        expected.push_back("003  0:00:03");
+        expected.emplace_back("003  0:00:03");
         EXPECT_EQ(files.ReadFinishLines(), expected);
         files.AppendFinishLine("004  0:00:04");
         EXPECT_EQ(dir.Read("finish.txt"), c.after + "004  0:00:04\r\n") << "only the first append ends the line";

@@ -281,7 +281,8 @@ TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
         SCOPED_TRACE(c.name);
         RaceWithFinishes({{600, "245"}, {700, ""}});
         const std::string before = FinishFile();
-        fs.FailOn(c.op, c.nth, std::errc::no_space_on_device, std::string(c.name).find("part-way") != std::string::npos);
+        fs.FailOn(c.op, c.nth, std::errc::no_space_on_device,
+                  std::string(c.name).find("part-way") != std::string::npos);
         try {
             recorder->RecordFinish(c.bib);
             ADD_FAILURE() << "no error";

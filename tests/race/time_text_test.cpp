@@ -10,9 +10,13 @@ TEST(TimeText, Formats) {
         int seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00:00"},         {5 * 60 + 7, "0:05:07"}, {9 * 3600 + 59 * 60 + 59, "9:59:59"},
-        {14 * 3600 + 5 * 60 + 7, "14:05:07"},           {23 * 3600 + 59 * 60 + 59, "23:59:59"},
-        {10 * 3600, "10:00:00"}, {25 * 3600 + 1, "25:00:01"},
+        {0, "0:00:00"},
+        {5 * 60 + 7, "0:05:07"},
+        {9 * 3600 + 59 * 60 + 59, "9:59:59"},
+        {14 * 3600 + 5 * 60 + 7, "14:05:07"},
+        {23 * 3600 + 59 * 60 + 59, "23:59:59"},
+        {10 * 3600, "10:00:00"},
+        {25 * 3600 + 1, "25:00:01"},
     };
     for (const auto& c : cases) EXPECT_EQ(TimeText(c.seconds), c.text) << c.seconds;
 }
@@ -35,8 +39,22 @@ TEST(ParseTimeOfDay, AcceptsBothHourWidthsAndTrailingBlanks) {
 
 TEST(ParseTimeOfDay, RejectsAnythingElse) {
     static const char* const cases[] = {
-        "", "garbage", "24:00:00", "9:60:00", "9:00:60", "9:5:00", "9:05:0", "123:00:00", " 9:30:00",
-        "9.30.00", "9:30", "9:30:00x", "\xEF\xBB\xBF" "9:30:00", "-1:00:00", "9:3a:00", "99:00:00",
+        "",
+        "garbage",
+        "24:00:00",
+        "9:60:00",
+        "9:00:60",
+        "9:5:00",
+        "9:05:0",
+        "123:00:00",
+        " 9:30:00",
+        "9.30.00",
+        "9:30",
+        "9:30:00x",
+        "\357\273\2779:30:00",  // after a byte-order mark
+        "-1:00:00",
+        "9:3a:00",
+        "99:00:00",
     };
     for (const char* text : cases) EXPECT_EQ(ParseTimeOfDay(text), std::nullopt) << text;
 }

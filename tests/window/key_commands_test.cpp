@@ -16,8 +16,8 @@ private:
 
     // One key-down (and its release) exactly as the keyboard sends it. Unlike
     // QTest::keyClick, no separate key-downs are sent for the modifiers.
-    void SendKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = QString(),
-                 bool autoRepeat = false, bool release = true) {
+    void SendKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = QString(), bool autoRepeat = false,
+                 bool release = true) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers, text, autoRepeat);
         QApplication::sendEvent(run->Bib(), &press);
         if (!release) return;
@@ -244,8 +244,11 @@ private slots:
         QTest::newRow("Delete, Nee") << int(Qt::Key_Delete) << QStringLiteral("Nee") << five << del;
         QTest::newRow("Delete, Escape") << int(Qt::Key_Delete) << QString() << five << del;
         QTest::newRow("Insert, Ja") << int(Qt::Key_Insert) << QStringLiteral("Ja")
-                                    << Lines{five[0], five[1], QStringLiteral("003  9:59:59"),
-                                             QStringLiteral("004  0:12:40"), QStringLiteral("005  0:13:20  17"),
+                                    << Lines{five[0],
+                                             five[1],
+                                             QStringLiteral("003  9:59:59"),
+                                             QStringLiteral("004  0:12:40"),
+                                             QStringLiteral("005  0:13:20  17"),
                                              QStringLiteral("006  0:14:05")}
                                     << ins;
         QTest::newRow("Insert, Nee") << int(Qt::Key_Insert) << QStringLiteral("Nee") << five << ins;

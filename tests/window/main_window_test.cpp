@@ -28,11 +28,11 @@ private slots:
             const char* name;
             QRect rect;
         } controls[] = {
-            {"lblClock", {8, 8, 148, 49}},     {"lblChrono", {160, 8, 164, 49}}, {"cmdStart", {192, 8, 121, 49}},
-            {"Label1", {320, 8, 117, 41}},     {"txtBorstnr", {96, 64, 121, 41}}, {"Label4", {240, 64, 195, 33}},
-            {"lstFinish", {48, 112, 217, 484}}, {"Label2", {272, 112, 163, 41}}, {"Label6", {272, 152, 163, 57}},
-            {"Label3", {272, 216, 163, 65}},   {"Label7", {272, 288, 163, 57}},  {"Label8", {272, 368, 163, 41}},
-            {"Label9", {272, 416, 163, 73}},   {"Label5", {272, 520, 161, 113}}, {"txtTeller", {160, 600, 105, 33}},
+            {"lblClock", {8, 8, 148, 49}},      {"lblChrono", {160, 8, 164, 49}},  {"cmdStart", {192, 8, 121, 49}},
+            {"Label1", {320, 8, 117, 41}},      {"txtBorstnr", {96, 64, 121, 41}}, {"Label4", {240, 64, 195, 33}},
+            {"lstFinish", {48, 112, 217, 484}}, {"Label2", {272, 112, 163, 41}},   {"Label6", {272, 152, 163, 57}},
+            {"Label3", {272, 216, 163, 65}},    {"Label7", {272, 288, 163, 57}},   {"Label8", {272, 368, 163, 41}},
+            {"Label9", {272, 416, 163, 73}},    {"Label5", {272, 520, 161, 113}},  {"txtTeller", {160, 600, 105, 33}},
         };
         for (const auto& control : controls) {
             QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.rect;

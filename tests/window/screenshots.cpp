@@ -25,7 +25,9 @@ int main(int argc, char* argv[]) {
     run.clock.Set(9, 59, 48);
     run.Open(QStringLiteral("OK"));
     // One tick of the window's clock, so the clocks show the set time.
-    const auto tick = [&run] { QMetaObject::invokeMethod(run.window->findChild<QTimer*>(QStringLiteral("cmdKlok")), "timeout"); };
+    const auto tick = [&run] {
+        QMetaObject::invokeMethod(run.window->findChild<QTimer*>(QStringLiteral("cmdKlok")), "timeout");
+    };
     tick();
     bool saved = run.window->grab().save(out.filePath(QStringLiteral("window-awaiting-start.png")));
 
