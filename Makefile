@@ -3,12 +3,13 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux \
-            clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin
+            clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
+            g++-mingw-w64-x86-64 wine wine64
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan fuzz lint package bench screenshots clean
+.PHONY: run test deps build build-asan windows fuzz lint package bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -17,6 +18,7 @@ test: build build-asan
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory windows
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory lint
 
@@ -36,6 +38,14 @@ build: deps
 build-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
+
+# The race record built for Windows (mingw-w64) and its tests run under wine.
+windows: deps
+	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
+	cmake --build build-windows -j $(JOBS)
+	WINEPREFIX=$(CURDIR)/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+	    ctest --test-dir build-windows --output-on-failure
 
 # A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
 fuzz: deps
@@ -67,4 +77,4 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows

@@ -128,8 +128,12 @@ std::string BackupFileName(const LocalTime& time, int suffix) {
     std::snprintf(name, sizeof name, "finish-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
                   time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
     std::string result = name;
-    if (suffix > 1) result += "-" + std::to_string(suffix);
-    return result + ".txt";
+    if (suffix > 1) {
+        result += '-';
+        result += std::to_string(suffix);
+    }
+    result += ".txt";
+    return result;
 }
 
 }  // namespace tavrel

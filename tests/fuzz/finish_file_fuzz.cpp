@@ -9,6 +9,7 @@
 
 #include "memory_file_system.h"
 #include "race/finish_line.h"
+#include "race/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrel::testing::FakeDisplay display;
     tavrel::testing::FakeClock clock;
     tavrel::RaceRecorder recorder(display, clock, fs, "race");
-    const std::string finishPath = "race/finish.txt";
-    fs.files["race/start.txt"] = "9:30:00\r\n";
+    const std::string finishPath = tavrel::JoinPath("race", "finish.txt");
+    fs.files[tavrel::JoinPath("race", "start.txt")] = "9:30:00\r\n";
     fs.files[finishPath] = content;
     display.answers.push_back(tavrel::Answer::Cancel);
     try {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -310,6 +312,7 @@ TEST_F(Recorder, AFileThatCannotBeCreatedEndsTheStart) {
     EXPECT_TRUE(display->questions.empty()) << "ended before the question";
 }
 
+#ifndef _WIN32
 TEST_F(Recorder, AReadOnlyDirectoryEndsTheStartWithAClearMessage) {
     // Root writes anywhere, so the child that tries runs as nobody.
     constexpr uid_t kNobody = 65534;
@@ -333,6 +336,7 @@ TEST_F(Recorder, AReadOnlyDirectoryEndsTheStartWithAClearMessage) {
         ::testing::ExitedWithCode(3), "start.txt is mislukt: Permission denied");
     EXPECT_EQ(dir.Names().size(), 0U);
 }
+#endif
 
 }  // namespace
 }  // namespace tavrel

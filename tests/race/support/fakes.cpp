@@ -1,10 +1,12 @@
 #include "support/fakes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "race/os.h"
@@ -13,31 +15,53 @@ namespace tavrel::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+namespace {
+
+// The race record's paths are UTF-8 on every system.
+fs::path FromUtf8(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+std::string ToUtf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
+
+}  // namespace
+
+TempDir::TempDir(const std::string& label) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", random());
+        const fs::path path = fs::temp_directory_path() / FromUtf8("tavrel-test-" + label + suffix);
+        if (fs::create_directory(path)) {
+            path_ = ToUtf8(path);
+            return;
+        }
+    }
+    throw std::runtime_error("no fresh temporary directory");
+}
+
+std::string TempDir::PathOf(const std::string& name) const { return JoinPath(path_, name); }
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    fs::permissions(FromUtf8(path_), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(FromUtf8(path_), ignored);
 }
 
 std::optional<std::string> TempDir::Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
+    std::ifstream in(FromUtf8(PathOf(name)), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void TempDir::Write(const std::string& name, const std::string& content) const {
-    std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(FromUtf8(PathOf(name)), std::ios::binary | std::ios::trunc) << content;
 }
 
 std::vector<std::string> TempDir::Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(FromUtf8(path_))) names.push_back(ToUtf8(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -13,15 +13,16 @@
 namespace tavrel::testing {
 
 // A fresh directory, removed with everything in it at the end of the test.
+// Its name holds `label` (UTF-8), for folder names a race may meet.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& label = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+    std::string PathOf(const std::string& name) const;
     // The file's bytes, or nothing when it does not exist.
     std::optional<std::string> Read(const std::string& name) const;
     void Write(const std::string& name, const std::string& content) const;

@@ -1,0 +1,125 @@
+// The operating system behind the race record: paths, replacing a file that
+// someone else holds open.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "race/durable_file.h"
+#include "race/os.h"
+#include "race/race_error.h"
+#include "race/race_recorder.h"
+#include "support/fakes.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tavrel {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeDisplay;
+using testing::TempDir;
+
+std::filesystem::path FromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
+    TempDir dir("Wedstrijd Sint-Niklaas \xC3\xA9\xC3\xAB ");  // é ë
+    FakeDisplay display;
+    FakeClock clock;
+    {
+        RaceRecorder recorder(display, clock, SystemFileSystem(), dir.Path());
+        recorder.PrepareRace();
+        recorder.StartRace();
+        clock.Set(10, 12, 7);
+        recorder.RecordFinish("245");
+        clock.Set(10, 12, 31);
+        recorder.RecordFinish("");
+        recorder.SelectPrevious();
+        recorder.AttachBib("17");
+    }
+    EXPECT_EQ(dir.Read("start.txt"), "10:00:00\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07  17\r\n002  0:12:31\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt", "start.txt"}));
+
+    FakeDisplay again;
+    again.answers.push_back(Answer::Cancel);
+    RaceRecorder resumed(again, clock, SystemFileSystem(), dir.Path());
+    resumed.PrepareRace();
+    EXPECT_EQ(again.lines, (std::vector<std::string>{"001  0:12:07  17", "002  0:12:31"}));
+}
+
+TEST(SystemFileSystem, TheExecutableDirectoryHoldsTheTests) {
+    const std::string dir = ExecutableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(dir))) << dir;
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(FromUtf8(dir))) {
+        found = found || entry.path().stem() == "race_tests";
+    }
+    EXPECT_TRUE(found) << dir;
+}
+
+TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(JoinPath("C:\\Tavrel", "finish.txt"), "C:\\Tavrel\\finish.txt");
+    EXPECT_EQ(JoinPath("C:\\", "finish.txt"), "C:\\finish.txt");
+#else
+    EXPECT_EQ(JoinPath("/opt/tavrel", "finish.txt"), "/opt/tavrel/finish.txt");
+    EXPECT_EQ(JoinPath("/", "finish.txt"), "/finish.txt");
+#endif
+}
+
+#ifdef _WIN32
+
+// Opens the file the way a virus scanner or an editor may: reading, and
+// not letting anyone delete or replace it meanwhile.
+HANDLE HoldOpen(const std::string& path) {
+    return ::CreateFileW(FromUtf8(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST(WindowsFileSystem, AReplaceWaitsForAMomentaryHolder) {
+    TempDir dir;
+    DurableFile file(SystemFileSystem(), dir.Path());
+    dir.Write("finish.txt", "001  0:12:07\r\n");
+    const HANDLE holder = HoldOpen(dir.PathOf("finish.txt"));
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::CloseHandle(holder);
+    });
+    EXPECT_NO_THROW(file.Replace("finish.txt", "001  0:12:07  245\r\n"));
+    release.join();
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07  245\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"}));
+}
+
+TEST(WindowsFileSystem, AReplaceOfAFileThatStaysHeldFailsClearly) {
+    TempDir dir;
+    DurableFile file(SystemFileSystem(), dir.Path());
+    dir.Write("finish.txt", "001  0:12:07\r\n");
+    const HANDLE holder = HoldOpen(dir.PathOf("finish.txt"));
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    try {
+        file.Replace("finish.txt", "001  0:12:07  245\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const RaceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
+        EXPECT_GT(message.size(), message.find("mislukt: ") + 12) << "the system's reason: " << message;
+    }
+    ::CloseHandle(holder);
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"})) << "the temporary file is removed";
+}
+
+#endif
+
+}  // namespace
+}  // namespace tavrel
