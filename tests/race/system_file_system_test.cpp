@@ -77,37 +77,39 @@ TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
 
 #ifdef _WIN32
 
-// Opens the file the way a virus scanner or an editor may: reading, and
-// not letting anyone delete or replace it meanwhile.
-HANDLE HoldOpen(const std::string& path) {
-    return ::CreateFileW(FromUtf8(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+// A finish file that another program holds open the way a virus scanner or
+// an editor may: reading, and not letting anyone delete or replace it.
+class HeldFinishFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("finish.txt", kOld);
+        holder =
+            ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    }
 
-TEST(WindowsFileSystem, AReplaceWaitsForAMomentaryHolder) {
+    static constexpr const char* kOld = "001  0:12:07\r\n";
+    static constexpr const char* kNew = "001  0:12:07  245\r\n";
     TempDir dir;
-    DurableFile file(SystemFileSystem(), dir.Path());
-    dir.Write("finish.txt", "001  0:12:07\r\n");
-    const HANDLE holder = HoldOpen(dir.PathOf("finish.txt"));
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    std::thread release([holder] {
+    DurableFile file{SystemFileSystem(), dir.Path()};
+    HANDLE holder = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(HeldFinishFile, AReplaceWaitsForAMomentaryHolder) {
+    std::thread release([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::CloseHandle(holder);
     });
-    EXPECT_NO_THROW(file.Replace("finish.txt", "001  0:12:07  245\r\n"));
+    EXPECT_NO_THROW(file.Replace("finish.txt", kNew));
     release.join();
-    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07  245\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), kNew);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"}));
 }
 
-TEST(WindowsFileSystem, AReplaceOfAFileThatStaysHeldFailsClearly) {
-    TempDir dir;
-    DurableFile file(SystemFileSystem(), dir.Path());
-    dir.Write("finish.txt", "001  0:12:07\r\n");
-    const HANDLE holder = HoldOpen(dir.PathOf("finish.txt"));
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+TEST_F(HeldFinishFile, AReplaceOfAFileThatStaysHeldFailsClearly) {
     try {
-        file.Replace("finish.txt", "001  0:12:07  245\r\n");
+        file.Replace("finish.txt", kNew);
         ADD_FAILURE() << "no error";
     } catch (const RaceError& error) {
         const std::string message = error.what();
@@ -115,7 +117,7 @@ TEST(WindowsFileSystem, AReplaceOfAFileThatStaysHeldFailsClearly) {
         EXPECT_GT(message.size(), message.find("mislukt: ") + 12) << "the system's reason: " << message;
     }
     ::CloseHandle(holder);
-    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), kOld);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"})) << "the temporary file is removed";
 }
 
