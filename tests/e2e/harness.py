@@ -8,6 +8,7 @@ a poll with a time bound.
 
 import contextlib
 import os
+import random
 import re
 import shutil
 import signal
@@ -43,25 +44,44 @@ def poll(what, check, timeout=10.0, interval=0.05):
 
 
 class Display:
-    """A private X server on a display number of its own choosing."""
+    """A private X server.
+
+    Its number is drawn at random from a wide range, so that it is never one
+    that another test's server has just given up: a server that is still
+    shutting down can take the new one's socket file with it. It never
+    resets: by default an X server resets when its last client leaves, and
+    a program connecting just then is refused or cut off.
+    """
 
     def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
+        for _ in range(20):
+            number = random.randrange(1000, 30000)
+            if self._start(number) and self._answers():
+                return
+            self.close(keep_runtime=True)
+        self.close()
+        raise RuntimeError("no X server could be started")
+
+    def _start(self, number):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-dpi", "96", "-nolisten", "tcp"],
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-dpi", "96", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
+        reported = b""
         with os.fdopen(read_end, "rb") as reader:
-            while not number.endswith(b"\n"):
+            while not reported.endswith(b"\n"):
                 chunk = reader.read(1)
                 if not chunk:
-                    self.close()
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.name = ":" + number.decode().strip()
-        self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
+                    return False  # the number was taken: Xvfb ended
+                reported += chunk
+        self.name = ":" + reported.decode().strip()
+        return True
+
+    def _answers(self):
+        return subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env(), capture_output=True).returncode == 0
 
     def env(self):
         env = dict(os.environ)
@@ -79,15 +99,17 @@ class Display:
         out = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [line for line in out.split() if line]
 
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
+    def close(self, keep_runtime=False):
+        process = getattr(self, "process", None)
+        if process and process.poll() is None:
+            process.terminate()
             try:
-                self.process.wait(5)
+                process.wait(5)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(getattr(self, "runtime", ""), ignore_errors=True)
+                process.kill()
+                process.wait()
+        if not keep_runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 @contextlib.contextmanager

@@ -85,7 +85,10 @@ def run(race, timeout=15.0):
         if found == "done":
             # A failure can come just after the step's files are in place (the
             # folder's flush after a rename): give its box time to show.
+            # The message reaches stderr before the box is up.
             time.sleep(0.2)
+            if "mislukt" in race.stderr():
+                poll("the error box", lambda: race.display.windows(ERROR_TITLE), timeout)
             if race.display.windows(ERROR_TITLE):
                 found = "error"
         if found == "error":
