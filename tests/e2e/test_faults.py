@@ -117,7 +117,7 @@ class FaultDrill(unittest.TestCase):
                     shutil.rmtree(folder, ignore_errors=True)
 
     def test_a_folder_the_program_may_not_write(self):
-        # Root writes anywhere: the program runs as nobody.
+        # Root writes anywhere: as root the program runs as nobody.
         rows = [
             ("no race files yet", {}, None, "start.txt"),
             ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH}, "Escape", "finish.txt"),
@@ -127,7 +127,13 @@ class FaultDrill(unittest.TestCase):
                 for file_name, content in seeds.items():
                     with open(os.path.join(folder, file_name), "wb") as f:
                         f.write(content)
-                wrap = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+                if os.geteuid() == 0:
+                    wrap = ["runuser", "-u", "nobody", "--"]
+                else:  # an ordinary user is stopped by the modes alone
+                    wrap = []
+                    for file_name in seeds:
+                        os.chmod(os.path.join(folder, file_name), 0o444)
+                    os.chmod(folder, 0o555)
                 with Race(folder=folder, wrap=wrap) as race:
                     if answer:
                         race.open(answer)
@@ -136,6 +142,7 @@ class FaultDrill(unittest.TestCase):
                     for file_name, content in seeds.items():
                         self.assertEqual(race.read(file_name), content)
                     self.assertEqual(sorted(os.listdir(folder)), sorted(["tavrel", *seeds]))
+                os.chmod(folder, 0o755)  # for the clean-up
 
 
 if __name__ == "__main__":
