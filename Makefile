@@ -1,5 +1,6 @@
 # make run   set up this machine, build, and start the program
-# make test  set up this machine, build, and run every test, also under the sanitizers
+# make test  set up this machine, build, and run every test: also under the sanitizers and, for
+#            the race record, as a Windows program under wine; then a short fuzz run and the lint
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps python3 util-linux \
