@@ -1,7 +1,6 @@
-// RecordFinish with a bib on a 999-line race (one flushed append, then a
-// replace of the whole finish file), beside the floor: the same bytes written
-// with the bare system calls, one flushed append and one temporary file
-// written, flushed, renamed and its directory flushed.
+// RecordFinish with a bib on a 999-line race (one flushed append of the line
+// with its bib), beside the floor: the same bytes appended and flushed with
+// the bare system calls.
 
 #include <benchmark/benchmark.h>
 
@@ -96,24 +95,15 @@ void Check(bool ok) {
 
 void BM_Floor(benchmark::State& state) {
     const std::string dir = BenchDirectory();
-    const std::string line = "999  0:23:41\r\n";
-    const std::string whole = FinishFileOf(kLinesBefore) + "999  0:23:41  245\r\n";
+    const std::string line = "999  0:23:41  245\r\n";
     for (auto _ : state) {
         state.PauseTiming();
         WriteRace(dir);
         state.ResumeTiming();
 
-        int fd = ::open((dir + "/finish.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int fd = ::open((dir + "/finish.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         Check(fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()));
         Check(::fsync(fd) == 0 && ::close(fd) == 0);
-
-        const std::string temporary = dir + "/floor.tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        Check(fd >= 0 && ::write(fd, whole.data(), whole.size()) == static_cast<ssize_t>(whole.size()));
-        Check(::fsync(fd) == 0 && ::close(fd) == 0);
-        Check(::rename(temporary.c_str(), (dir + "/finish.txt").c_str()) == 0);
-        const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        Check(dirFd >= 0 && ::fsync(dirFd) == 0 && ::close(dirFd) == 0);
     }
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
