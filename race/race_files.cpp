@@ -42,14 +42,14 @@ void RaceFiles::ResetRaceFiles(const LocalTime& now) {
     std::string finish;
     if (file_.Read(kFinishFileName, finish) && !finish.empty()) BackUpFinishFile(finish, now);
     file_.Replace(kStartFileName, "");
-    file_.Replace(kFinishFileName, "");
+    ReplaceFinishFile("");
 }
 
 void RaceFiles::SetAsideFinishFile(const LocalTime& now) {
     std::string finish;
     if (!file_.Read(kFinishFileName, finish) || finish.empty()) return;
     BackUpFinishFile(finish, now);
-    file_.Replace(kFinishFileName, "");
+    ReplaceFinishFile("");
 }
 
 void RaceFiles::BackUpFinishFile(const std::string& content, const LocalTime& now) {
@@ -89,8 +89,12 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
         content += line;
         content += kLineEnd;
     }
+    ReplaceFinishFile(content);
+}
+
+void RaceFiles::ReplaceFinishFile(std::string_view content) {
     file_.Replace(kFinishFileName, content);
-    unendedLastLine_ = {};
+    unendedLastLine_ = {};  // what this program writes ends every line
 }
 
 std::vector<std::string> RaceFiles::ReadFinishLines() {

@@ -62,6 +62,7 @@ public:
 private:
     void Ensure(std::string_view name);
     void BackUpFinishFile(const std::string& content, const LocalTime& now);
+    void ReplaceFinishFile(std::string_view content);
 
     DurableFile file_;
     std::string_view unendedLastLine_;  // what the finish file's last line lacks: "", "\n" or "\r\n"

@@ -9,6 +9,17 @@
 
 namespace tavrel {
 
+namespace {
+
+// FinishCount is a 16-bit counter.
+constexpr int kMaxFinishes = std::numeric_limits<std::int16_t>::max();
+
+RaceError TooManyFinishes() {
+    return RaceError("Er kunnen niet meer dan " + std::to_string(kMaxFinishes) + " aankomsten genoteerd worden.");
+}
+
+}  // namespace
+
 const std::string_view RaceRecorder::kStartupQuestion =
     "moet de start van de wedstrijd nog gegeven worden,\r\n"
     "   of is dit een heropstart nadat de start reeds eerder was gegeven...\r\n"
@@ -51,9 +62,10 @@ void RaceRecorder::PrepareRace() {
 
 void RaceRecorder::LoadFinishList() {
     std::vector<std::string> lines = files_.ReadFinishLines();
-    if (lines.size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    if (lines.size() > static_cast<std::size_t>(kMaxFinishes)) {
         throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
-                        " regels, meer dan de 32767 aankomsten die het programma kan tellen.");
+                        " regels, meer dan de " + std::to_string(kMaxFinishes) +
+                        " aankomsten die het programma kan tellen.");
     }
     for (std::string& line : lines) {
         CountOneMore();
@@ -94,14 +106,13 @@ void RaceRecorder::RecordFinish(const std::string& bib) {
     if (!bib.empty() && last) list_.SetLine(added, WithBib(line, bib));
     files_.AppendFinishLine(list_.Line(added));
     ShowFinishCount();
-    display_.FocusBibField();
-    if (bib.empty()) return;
-
-    if (!last) {
-        list_.SetLine(added, WithBib(line, bib));
-        files_.SaveFinishList(list_.Lines());
+    if (!bib.empty()) {
+        if (!last) {
+            list_.SetLine(added, WithBib(line, bib));
+            files_.SaveFinishList(list_.Lines());
+        }
+        display_.ClearBibField();
     }
-    display_.ClearBibField();
     display_.FocusBibField();
 }
 
@@ -144,9 +155,7 @@ void RaceRecorder::InsertPlaceholder() {
     const int selected = list_.Selection();
     if (selected == -1) return;
     if (display_.ConfirmBox(kInsertQuestion, kQuestionTitle, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
-    if (list_.Count() >= std::numeric_limits<std::int16_t>::max()) {
-        throw RaceError("Er kunnen niet meer dan 32767 aankomsten genoteerd worden.");
-    }
+    if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
     list_.InsertAt(selected, std::string(kPlaceholderLine));
     RenumberFinishList();
 }
@@ -190,9 +199,7 @@ void RaceRecorder::ShowElapsed(TimeOfDay now) {
 }
 
 void RaceRecorder::CountOneMore() {
-    if (finishCount_ == std::numeric_limits<std::int16_t>::max()) {
-        throw RaceError("Er kunnen niet meer dan 32767 aankomsten genoteerd worden.");
-    }
+    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
     ++finishCount_;
 }
 
