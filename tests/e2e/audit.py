@@ -16,6 +16,11 @@ import re
 
 STRACE_CALLS = "openat,write,fsync,fdatasync,rename,renameat,renameat2,close,ftruncate,unlink"
 
+
+def traced(log, *options):
+    """The strace command line that writes such a log, before the program's."""
+    return ["strace", "-f", "-y", "-qq", "-o", log, "-e", "trace=" + STRACE_CALLS, *options]
+
 CALL = re.compile(r"^(?P<pid>\d+)\s+(?P<name>\w+)\((?P<args>.*)\)\s+=\s+(?P<ret>-?\d+)(?:<(?P<path>[^>]*)>)?(?P<rest>.*)$")
 FD_ARG = re.compile(r"^(?P<fd>-?\d+)<(?P<path>[^>]*)>")
 STRING_ARG = re.compile(r'"((?:[^"\\]|\\.)*)"')

@@ -166,6 +166,11 @@ class Race:
         os.killpg(self.process.pid, signal.SIGKILL)
         return self.process.wait()
 
+    def dismiss_error(self):
+        """Answers the error box with Enter and returns the exit status."""
+        self.answer(ERROR_TITLE, "Return")
+        return self.wait_exit()
+
     def wait_exit(self, timeout=10.0):
         try:
             return self.process.wait(timeout)

@@ -9,7 +9,7 @@ error box instead.
 import re
 import time
 
-from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, Timeout, poll
+from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, poll
 
 # (step, start file after it, finish file after it)
 STEPS = [
@@ -98,12 +98,3 @@ def run(race, timeout=15.0):
             return outcome
         outcome.completed = index + 1
     return outcome
-
-
-def dismiss_error(race):
-    """Answers the error box with Enter and returns the exit status."""
-    race.answer(ERROR_TITLE, "Return")
-    try:
-        return race.wait_exit()
-    except Timeout:
-        raise AssertionError("the program did not end after its error") from None

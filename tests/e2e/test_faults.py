@@ -14,7 +14,7 @@ import unittest
 
 import audit
 import session
-from harness import ERROR_TITLE, EXECUTABLE, QUESTION_TITLE, Race, finish_lines, race_folder
+from harness import ERROR_TITLE, EXECUTABLE, Race, finish_lines, race_folder
 
 NOBODY = 65534
 RUNNING_START = b"9:30:00\r\n"
@@ -27,12 +27,13 @@ def reason(code):
 
 class FaultDrill(unittest.TestCase):
 
-    def assert_ends_with_error(self, race, file_name, code):
+    def assert_ends_with_error(self, race, named, code):
+        """The error box, then exit status 1 and a message naming `named` and the reason."""
         race.window(ERROR_TITLE)
-        return_code = session.dismiss_error(race)
+        status = race.dismiss_error()
         message = race.stderr()
-        self.assertEqual(return_code, 1, message)
-        self.assertIn(os.path.join(race.folder, file_name), message)
+        self.assertEqual(status, 1, message)
+        self.assertIn(named, message)
         self.assertIn(reason(code), message)
 
     def test_injected_failures(self):
@@ -45,9 +46,8 @@ class FaultDrill(unittest.TestCase):
                 with self.subTest(call=call, error=error, nth=nth), race_folder() as folder:
                     log = folder + ".strace"
                     paths = [folder] + [os.path.join(folder, name) for name in ("start.txt", "finish.txt", "tavrel.tmp")]
-                    wrap = ["strace", "-f", "-y", "-qq", "-o", log, "-e", "trace=" + audit.STRACE_CALLS,
-                            *(arg for path in paths for arg in ("-P", path)),
-                            "-e", f"inject={call}:error={error}:when={nth}"]
+                    wrap = audit.traced(log, *(arg for path in paths for arg in ("-P", path)),
+                                        "-e", f"inject={call}:error={error}:when={nth}")
                     try:
                         with Race(folder=folder, wrap=wrap) as race:
                             outcome = session.run(race)
@@ -56,11 +56,8 @@ class FaultDrill(unittest.TestCase):
                             injected += 1
                             self.assertIn(outcome.files_at_error, session.allowed_after_failing(outcome.failed_step),
                                           f"failed at step '{session.STEPS[outcome.failed_step][0]}'")
-                            code = getattr(errno, error)
-                            status = session.dismiss_error(race)
-                            self.assertEqual(status, 1, race.stderr())
-                            self.assertIn(folder, race.stderr())
-                            self.assertIn(reason(code), race.stderr())
+                            # The failing call may be on a race file or on the folder itself.
+                            self.assert_ends_with_error(race, folder, getattr(errno, error))
                             self.assertEqual(session.files(race), outcome.files_at_error, "nothing written after the error")
                             self.assertFalse(os.path.exists(race.path("tavrel.tmp")), "a temporary file left behind")
                             if race.read("finish.txt"):
@@ -111,7 +108,7 @@ class FaultDrill(unittest.TestCase):
                         self.assertEqual(race.read("finish.txt"), lines, "the old finish file, whole")
                         self.assertEqual(race.read("start.txt"), RUNNING_START)
                         self.assertFalse(os.path.exists(race.path("tavrel.tmp")))
-                        self.assert_ends_with_error(race, "finish.txt", errno.ENOSPC)
+                        self.assert_ends_with_error(race, os.path.join(folder, "finish.txt"), errno.ENOSPC)
                 finally:
                     shutil.rmtree(seeds, ignore_errors=True)
                     shutil.rmtree(folder, ignore_errors=True)
@@ -138,7 +135,7 @@ class FaultDrill(unittest.TestCase):
                     if answer:
                         race.open(answer)
                         race.key("Return")  # a finish: the append cannot open the file
-                    self.assert_ends_with_error(race, failing, errno.EACCES)
+                    self.assert_ends_with_error(race, os.path.join(folder, failing), errno.EACCES)
                     for file_name, content in seeds.items():
                         self.assertEqual(race.read(file_name), content)
                     self.assertEqual(sorted(os.listdir(folder)), sorted(["tavrel", *seeds]))

@@ -10,7 +10,7 @@ import os
 import re
 import unittest
 
-from harness import ERROR_TITLE, LINE, MAIN_TITLE, QUESTION_TITLE, Race, race_folder, poll
+from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, race_folder
 
 START = b"9:30:00\r\n"
 FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
@@ -57,8 +57,7 @@ class HostileFiles(unittest.TestCase):
                 with Race(folder=folder) as race:
                     race.answer(QUESTION_TITLE, "Escape")
                     if not starts:
-                        race.answer(ERROR_TITLE, "Return")
-                        self.assertEqual(race.wait_exit(), 1)
+                        self.assertEqual(race.dismiss_error(), 1)
                         failing = "start.txt" if name.startswith("start") else "finish.txt"
                         self.assertIn(os.path.join(folder, failing), race.stderr())
                         for file_name, content in files.items():

@@ -2,11 +2,10 @@
 
 import glob
 import os
-import re
 import time
 import unittest
 
-from harness import (ERROR_TITLE, QUESTION_TITLE, START_LINE, Race, finish_lines, shape)
+from harness import QUESTION_TITLE, START_LINE, Race, finish_lines, shape
 
 
 def count_lines(n):
@@ -155,8 +154,7 @@ class Operator(unittest.TestCase):
                 with open(race.path(name), "wb") as f:
                     f.write(content)
             race.answer(QUESTION_TITLE, "Escape")
-            race.answer(ERROR_TITLE, "Return")
-            self.assertEqual(race.wait_exit(), 1)
+            self.assertEqual(race.dismiss_error(), 1)
             self.assertIn("garbage", race.stderr())
             for name, content in files.items():
                 self.assertEqual(race.read(name), content, name)

@@ -8,22 +8,18 @@ import session
 from harness import Race, race_folder
 
 
-def traced(log):
-    return ["strace", "-f", "-y", "-qq", "-o", log, "-e", "trace=" + audit.STRACE_CALLS]
-
-
 class Persistence(unittest.TestCase):
 
     def test_every_change_is_flushed_in_order(self):
         with race_folder() as folder:
             logs = [folder + ".strace", folder + ".strace2"]
             try:
-                with Race(folder=folder, wrap=traced(logs[0])) as first:
+                with Race(folder=folder, wrap=audit.traced(logs[0])) as first:
                     outcome = session.run(first)
                     self.assertIsNone(outcome.failed_step, first.stderr())
                     first.kill()
                 # A restart answered OK: a backup, then both files emptied.
-                with Race(folder=folder, wrap=traced(logs[1])) as second:
+                with Race(folder=folder, wrap=audit.traced(logs[1])) as second:
                     second.open("Return")
                     self.assertEqual(second.read("finish.txt"), b"")
                     second.kill()
