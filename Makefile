@@ -10,7 +10,7 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan windows fuzz lint package bench screenshots clean
+.PHONY: run test deps build build-asan windows windows-configure fuzz lint package bench screenshots clean
 
 run: build
 	./build/tavrel
@@ -41,12 +41,14 @@ build-asan: deps
 	cmake --build build-asan -j $(JOBS)
 
 # The race record built for Windows (mingw-w64) and its tests run under wine.
-windows: deps
-	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
+windows: windows-configure
 	cmake --build build-windows -j $(JOBS)
 	WINEPREFIX=$(CURDIR)/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
 	    ctest --test-dir build-windows --output-on-failure
+
+windows-configure: deps
+	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
 
 # A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
 fuzz: deps
@@ -59,11 +61,19 @@ fuzz: deps
 	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
-# The code as .clang-format lays it out, and clean under .clang-tidy.
+# The code as .clang-format lays it out, and clean under .clang-tidy: every source as this machine
+# builds it, and every source of the Windows build once more as mingw-w64 builds it, so that the
+# Windows half is analysed too. clang targets mingw-w64 and takes its C++ library from the cross
+# compiler; the compiler's own intrinsics headers are clang's.
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
-lint: build
+MINGW_CXX = x86_64-w64-mingw32-g++-posix
+MINGW_TIDY_ARGS = --extra-arg=--target=x86_64-w64-mingw32 $(addprefix --extra-arg=-isystem, \
+    $(shell $(MINGW_CXX) -xc++ -E -v /dev/null 2>&1 | sed -n '/^#include <...>/,/^End/p' | grep '/include/c++'))
+WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p' build-windows/compile_commands.json | sort -u)
+lint: build windows-configure
 	clang-format --dry-run --Werror $(SOURCES)
-	git ls-files '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	git ls-files '*.cpp' ':!race/os_windows.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
 # build/tavrel-<version>-Linux.tar.gz: the folder to copy to the finish-line laptop.
 package: build

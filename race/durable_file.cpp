@@ -1,5 +1,8 @@
 #include "race/durable_file.h"
 
+#include <memory>
+#include <utility>
+
 #include "race/os.h"
 #include "race/race_error.h"
 
@@ -19,50 +22,51 @@ void DurableFile::SyncDirectory() const {
 
 void DurableFile::Append(std::string_view name, std::string_view data) {
     const std::string path = PathOf(name);
-    FileSystem::Handle handle = 0;
+    std::unique_ptr<WritableFile> file;
     bool created = false;
-    std::error_code error = fs_.Open(path, FileSystem::OpenMode::AppendExisting, handle);
+    std::error_code error = fs_.Open(path, FileSystem::OpenMode::AppendExisting, file);
     if (error == std::errc::no_such_file_or_directory) {
-        error = fs_.Open(path, FileSystem::OpenMode::CreateNew, handle);
+        error = fs_.Open(path, FileSystem::OpenMode::CreateNew, file);
         created = !error;
     }
     if (error) Fail("Openen", path, error);
 
     std::uint64_t oldSize = 0;
-    if ((error = fs_.Size(handle, oldSize))) {
-        fs_.Close(handle);
-        Fail("Openen", path, error);
-    }
-    if ((error = fs_.Write(handle, data))) {
+    if ((error = file->Size(oldSize))) Fail("Openen", path, error);
+    if ((error = file->Write(data))) {
         // Cut a part-way line off, and make the cut durable, so that the next
         // start never finds half a line.
-        if (!fs_.Truncate(handle, oldSize)) fs_.Sync(handle);
-        fs_.Close(handle);
+        if (!file->Truncate(oldSize)) file->Sync();
         Fail("Schrijven", path, error);
     }
     // A failed flush is final: the line may or may not be on the disk, and a
     // second flush could report success falsely.
-    if ((error = fs_.Sync(handle))) {
-        fs_.Close(handle);
-        Fail("Schrijven", path, error);
-    }
-    if ((error = fs_.Close(handle))) Fail("Sluiten", path, error);
+    if ((error = file->Sync())) Fail("Schrijven", path, error);
+    if ((error = file->Close())) Fail("Sluiten", path, error);
     if (created) SyncDirectory();
 }
+
+namespace {
+
+// Writes the whole of data, flushes it and closes the file; the close is
+// checked, as a failed close can be a failed write. The file is closed when
+// this returns, whatever failed: Windows removes no file that is open.
+std::error_code WriteAndClose(std::unique_ptr<WritableFile> file, std::string_view data) {
+    std::error_code error;
+    if (!(error = file->Write(data)) && !(error = file->Sync())) error = file->Close();
+    return error;
+}
+
+}  // namespace
 
 void DurableFile::Replace(std::string_view name, std::string_view data) {
     const std::string path = PathOf(name);
     const std::string temporary = PathOf(kTemporaryName);
-    FileSystem::Handle handle = 0;
-    std::error_code error = fs_.Open(temporary, FileSystem::OpenMode::CreateTruncate, handle);
+    std::unique_ptr<WritableFile> file;
+    std::error_code error = fs_.Open(temporary, FileSystem::OpenMode::CreateTruncate, file);
     if (error) Fail("Schrijven", path, error);
 
-    if ((error = fs_.Write(handle, data)) || (error = fs_.Sync(handle))) {
-        fs_.Close(handle);
-        fs_.Remove(temporary);
-        Fail("Schrijven", path, error);
-    }
-    if ((error = fs_.Close(handle)) || (error = fs_.Rename(temporary, path))) {
+    if ((error = WriteAndClose(std::move(file), data)) || (error = fs_.Rename(temporary, path))) {
         fs_.Remove(temporary);
         Fail("Schrijven", path, error);
     }
@@ -71,14 +75,9 @@ void DurableFile::Replace(std::string_view name, std::string_view data) {
 
 void DurableFile::CreateEmpty(std::string_view name) {
     const std::string path = PathOf(name);
-    FileSystem::Handle handle = 0;
-    std::error_code error = fs_.Open(path, FileSystem::OpenMode::CreateNew, handle);
-    if (error) Fail("Aanmaken", path, error);
-    if ((error = fs_.Sync(handle))) {
-        fs_.Close(handle);
-        Fail("Aanmaken", path, error);
-    }
-    if ((error = fs_.Close(handle))) Fail("Aanmaken", path, error);
+    std::unique_ptr<WritableFile> file;
+    std::error_code error = fs_.Open(path, FileSystem::OpenMode::CreateNew, file);
+    if (error || (error = file->Sync()) || (error = file->Close())) Fail("Aanmaken", path, error);
     SyncDirectory();
 }
 

@@ -1,11 +1,36 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace tavrel {
+
+// A file open for writing, handed out by FileSystem::Open. Destroying it
+// closes it when Close has not, silently: a writer that must know whether its
+// data reached the file (a failed close can be a failed write) calls Close.
+//
+// Every operation reports failure as a non-empty error_code whose message()
+// is the system's reason; none of them throws.
+class WritableFile {
+public:
+    WritableFile() = default;
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+    virtual ~WritableFile() = default;
+
+    virtual std::error_code Size(std::uint64_t& size) = 0;
+    // Writes all of data or fails; a failure may leave part of it written.
+    virtual std::error_code Write(std::string_view data) = 0;
+    virtual std::error_code Truncate(std::uint64_t size) = 0;
+    // Flushes the file's data to the disk. A failed flush must not be retried.
+    virtual std::error_code Sync() = 0;
+    // Closes the file, also when it fails. REQUIRES: not closed yet; nothing
+    // but destruction follows.
+    virtual std::error_code Close() = 0;
+};
 
 // The few file operations the race record needs from the operating system,
 // as a port so that tests can make any single step fail.
@@ -14,8 +39,6 @@ namespace tavrel {
 // is the system's reason; none of them throws. Paths are UTF-8.
 class FileSystem {
 public:
-    using Handle = std::intptr_t;
-
     enum class OpenMode {
         AppendExisting,  // write at the end of an existing file; fails if missing
         CreateNew,       // create a new empty file; fails if it exists
@@ -28,15 +51,8 @@ public:
     // std::errc::no_such_file_or_directory.
     virtual std::error_code ReadFile(const std::string& path, std::string& content) = 0;
 
-    virtual std::error_code Open(const std::string& path, OpenMode mode, Handle& handle) = 0;
-    virtual std::error_code Size(Handle handle, std::uint64_t& size) = 0;
-    // Writes all of data or fails; a failure may leave part of it written.
-    virtual std::error_code Write(Handle handle, std::string_view data) = 0;
-    virtual std::error_code Truncate(Handle handle, std::uint64_t size) = 0;
-    // Flushes the file's data to the disk. A failed flush must not be retried.
-    virtual std::error_code Sync(Handle handle) = 0;
-    // Closes the handle, also when it fails.
-    virtual std::error_code Close(Handle handle) = 0;
+    // Opens the file for writing at its end; on success, file holds it.
+    virtual std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) = 0;
 
     // Replaces `to` by `from` in one step.
     virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "race/file_system.h"
@@ -19,31 +20,13 @@ public:
         content = found->second;
         return {};
     }
-    std::error_code Open(const std::string& path, OpenMode mode, Handle& handle) override {
+    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override {
         const bool exists = files.count(path) != 0;
         if (mode == OpenMode::AppendExisting && !exists)
             return std::make_error_code(std::errc::no_such_file_or_directory);
         if (mode == OpenMode::CreateNew && exists) return std::make_error_code(std::errc::file_exists);
         if (mode != OpenMode::AppendExisting) files[path].clear();
-        open_[++lastHandle_] = path;
-        handle = lastHandle_;
-        return {};
-    }
-    std::error_code Size(Handle handle, std::uint64_t& size) override {
-        size = files[open_.at(handle)].size();
-        return {};
-    }
-    std::error_code Write(Handle handle, std::string_view data) override {
-        files[open_.at(handle)] += data;
-        return {};
-    }
-    std::error_code Truncate(Handle handle, std::uint64_t size) override {
-        files[open_.at(handle)].resize(size);
-        return {};
-    }
-    std::error_code Sync(Handle) override { return {}; }
-    std::error_code Close(Handle handle) override {
-        open_.erase(handle);
+        file = std::make_unique<File>(files[path]);
         return {};
     }
     std::error_code Rename(const std::string& from, const std::string& to) override {
@@ -59,8 +42,29 @@ public:
     bool Exists(const std::string& path) override { return files.count(path) != 0; }
 
 private:
-    std::map<Handle, std::string> open_;
-    Handle lastHandle_ = 0;
+    // The content of one file. Valid while the file is in the map: the race
+    // record renames and removes no file that it holds open.
+    class File final : public WritableFile {
+    public:
+        explicit File(std::string& content) : content_(content) {}
+        std::error_code Size(std::uint64_t& size) override {
+            size = content_.size();
+            return {};
+        }
+        std::error_code Write(std::string_view data) override {
+            content_ += data;
+            return {};
+        }
+        std::error_code Truncate(std::uint64_t size) override {
+            content_.resize(size);
+            return {};
+        }
+        std::error_code Sync() override { return {}; }
+        std::error_code Close() override { return {}; }
+
+    private:
+        std::string& content_;
+    };
 };
 
 }  // namespace tavrel::fuzzing

@@ -64,7 +64,8 @@ TEST_F(DurableFileTest, ReadOfADirectoryFailsWithItsName) {
 
 // Each step of an append or a replace, made to fail: the error names the file
 // and the reason, and the file holds its old content, or for an append that
-// got as far as the flush, the old content plus the complete new line.
+// got as far as the flush, the old content plus the complete new line; no
+// file is left open.
 TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
     static const struct {
         const char* name;
@@ -105,6 +106,7 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
             EXPECT_EQ(now, old);
         }
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";
+        EXPECT_EQ(fs.OpenFiles(), 0) << "no file left open";
     }
 }
 

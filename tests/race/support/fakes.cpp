@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "race/os.h"
 
@@ -109,39 +110,60 @@ std::error_code FaultyFileSystem::ReadFile(const std::string& path, std::string&
     return SystemFileSystem().ReadFile(path, content);
 }
 
-std::error_code FaultyFileSystem::Open(const std::string& path, OpenMode mode, Handle& handle) {
-    if (Fails(Op::Open)) return std::make_error_code(error_);
-    return SystemFileSystem().Open(path, mode, handle);
-}
-
-std::error_code FaultyFileSystem::Size(Handle handle, std::uint64_t& size) {
-    if (Fails(Op::Size)) return std::make_error_code(error_);
-    return SystemFileSystem().Size(handle, size);
-}
-
-std::error_code FaultyFileSystem::Write(Handle handle, std::string_view data) {
-    if (Fails(Op::Write)) {
-        if (partial_) SystemFileSystem().Write(handle, data.substr(0, data.size() / 2));
-        return std::make_error_code(error_);
+// A system file whose calls may fail as the file system was told.
+class FaultyFileSystem::File final : public WritableFile {
+public:
+    File(FaultyFileSystem& fs, std::unique_ptr<WritableFile> file) : fs_(fs), file_(std::move(file)) {
+        ++fs_.openFiles_;
     }
-    return SystemFileSystem().Write(handle, data);
-}
+    ~File() override {
+        if (!closed_) --fs_.openFiles_;
+    }
 
-std::error_code FaultyFileSystem::Truncate(Handle handle, std::uint64_t size) {
-    if (Fails(Op::Truncate)) return std::make_error_code(error_);
-    return SystemFileSystem().Truncate(handle, size);
-}
+    std::error_code Size(std::uint64_t& size) override {
+        if (fs_.Fails(Op::Size)) return fs_.Error();
+        return file_->Size(size);
+    }
 
-std::error_code FaultyFileSystem::Sync(Handle handle) {
-    if (Fails(Op::Sync)) return std::make_error_code(error_);
-    return SystemFileSystem().Sync(handle);
-}
+    std::error_code Write(std::string_view data) override {
+        if (fs_.Fails(Op::Write)) {
+            if (fs_.partial_) file_->Write(data.substr(0, data.size() / 2));
+            return fs_.Error();
+        }
+        return file_->Write(data);
+    }
 
-std::error_code FaultyFileSystem::Close(Handle handle) {
-    // The handle is closed even when the close reports a failure.
-    const std::error_code result = SystemFileSystem().Close(handle);
-    if (Fails(Op::Close)) return std::make_error_code(error_);
-    return result;
+    std::error_code Truncate(std::uint64_t size) override {
+        if (fs_.Fails(Op::Truncate)) return fs_.Error();
+        return file_->Truncate(size);
+    }
+
+    std::error_code Sync() override {
+        if (fs_.Fails(Op::Sync)) return fs_.Error();
+        return file_->Sync();
+    }
+
+    std::error_code Close() override {
+        // The file is closed even when the close reports a failure.
+        closed_ = true;
+        --fs_.openFiles_;
+        const std::error_code result = file_->Close();
+        if (fs_.Fails(Op::Close)) return fs_.Error();
+        return result;
+    }
+
+private:
+    FaultyFileSystem& fs_;
+    std::unique_ptr<WritableFile> file_;
+    bool closed_ = false;
+};
+
+std::error_code FaultyFileSystem::Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) {
+    if (Fails(Op::Open)) return Error();
+    std::unique_ptr<WritableFile> opened;
+    if (const std::error_code error = SystemFileSystem().Open(path, mode, opened)) return error;
+    file = std::make_unique<File>(*this, std::move(opened));
+    return {};
 }
 
 std::error_code FaultyFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,7 +83,8 @@ public:
     int selection = -1;
 };
 
-// The system's file system, with one chosen call made to fail.
+// The system's file system, with one chosen call made to fail. The calls of
+// the files it opens count as its own.
 class FaultyFileSystem final : public FileSystem {
 public:
     enum class Op { Read, Open, Size, Write, Truncate, Sync, Close, Rename, SyncDirectory, Remove };
@@ -92,27 +94,28 @@ public:
     void FailOn(Op op, int nth, std::errc error = std::errc::no_space_on_device, bool partial = false);
     // How many calls of op were made.
     int Calls(Op op) const;
+    // How many of the files it opened are still open.
+    int OpenFiles() const { return openFiles_; }
 
     std::error_code ReadFile(const std::string& path, std::string& content) override;
-    std::error_code Open(const std::string& path, OpenMode mode, Handle& handle) override;
-    std::error_code Size(Handle handle, std::uint64_t& size) override;
-    std::error_code Write(Handle handle, std::string_view data) override;
-    std::error_code Truncate(Handle handle, std::uint64_t size) override;
-    std::error_code Sync(Handle handle) override;
-    std::error_code Close(Handle handle) override;
+    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code SyncDirectory(const std::string& dir) override;
     std::error_code Remove(const std::string& path) override;
     bool Exists(const std::string& path) override;
 
 private:
+    class File;
+
     bool Fails(Op op);
+    std::error_code Error() const { return std::make_error_code(error_); }
 
     std::map<Op, int> calls_;
     std::optional<Op> failOp_;
     int failAt_ = 0;
     std::errc error_ = std::errc::no_space_on_device;
     bool partial_ = false;
+    int openFiles_ = 0;
 };
 
 }  // namespace tavrel::testing

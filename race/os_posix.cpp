@@ -1,0 +1,174 @@
+// The race record's only contact with a POSIX system.
+
+#include "race/os.h"
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "race/race_error.h"
+
+namespace tavrel {
+
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+class PosixFile final : public WritableFile {
+public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    std::error_code Size(std::uint64_t& size) override {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return LastError();
+        size = static_cast<std::uint64_t>(info.st_size);
+        return {};
+    }
+
+    std::error_code Write(std::string_view data) override {
+        while (!data.empty()) {
+            const ssize_t written = ::write(fd_, data.data(), data.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return LastError();
+            }
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return {};
+    }
+
+    std::error_code Truncate(std::uint64_t size) override {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return LastError();
+        return {};
+    }
+
+    std::error_code Sync() override {
+        if (::fsync(fd_) != 0) return LastError();
+        return {};
+    }
+
+    std::error_code Close() override {
+        // Not retried on EINTR: on Linux the descriptor is gone either way.
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return LastError();
+        return {};
+    }
+
+private:
+    int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::error_code ReadFile(const std::string& path, std::string& content) override {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return LastError();
+        content.clear();
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0) break;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                const std::error_code error = LastError();
+                ::close(fd);
+                return error;
+            }
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (::close(fd) != 0) return LastError();
+        return {};
+    }
+
+    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override {
+        int flags = O_WRONLY | O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::AppendExisting: flags |= O_APPEND; break;
+            case OpenMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
+            case OpenMode::CreateTruncate: flags |= O_CREAT | O_TRUNC; break;
+        }
+        const int fd = ::open(path.c_str(), flags, 0644);
+        if (fd < 0) return LastError();
+        file = std::make_unique<PosixFile>(fd);
+        return {};
+    }
+
+    std::error_code Rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+        return {};
+    }
+
+    std::error_code SyncDirectory(const std::string& dir) override {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return LastError();
+        std::error_code error;
+        if (::fsync(fd) != 0) error = LastError();
+        if (::close(fd) != 0 && !error) error = LastError();
+        return error;
+    }
+
+    std::error_code Remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) return LastError();
+        return {};
+    }
+
+    bool Exists(const std::string& path) override {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    }
+};
+
+class LocalClock final : public Clock {
+public:
+    LocalTime Now() override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        LocalTime time;
+        time.year = local.tm_year + 1900;
+        time.month = local.tm_mon + 1;
+        time.day = local.tm_mday;
+        // A leap second (tm_sec 60) counts as the last second of its minute.
+        const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+        time.timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + seconds;
+        return time;
+    }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static PosixFileSystem fs;
+    return fs;
+}
+
+Clock& SystemClock() {
+    static LocalClock clock;
+    return clock;
+}
+
+std::string ExecutableDirectory() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        throw RaceError("De map van het programma is niet te bepalen: " + LastError().message());
+    }
+    path.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == '/') return dir + name;
+    return dir + '/' + name;
+}
+
+}  // namespace tavrel

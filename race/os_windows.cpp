@@ -1,0 +1,256 @@
+// The race record's only contact with Windows.
+
+#include "race/os.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "race/race_error.h"
+
+namespace tavrel {
+
+namespace {
+
+// Windows error codes, with the system's own message text and the portable
+// conditions the race record tests for (a missing file, say).
+class WindowsCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "windows"; }
+
+    std::string message(int code) const override {
+        wchar_t* text = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+            static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        std::wstring message = length ? std::wstring(text, length) : L"Windows-fout " + std::to_wstring(code);
+        if (text) ::LocalFree(text);
+        while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
+                                    message.back() == L'.')) {
+            message.pop_back();
+        }
+        return ToUtf8(message);
+    }
+
+    std::error_condition default_error_condition(int code) const noexcept override {
+        switch (code) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND: return std::errc::no_such_file_or_directory;
+            case ERROR_FILE_EXISTS:
+            case ERROR_ALREADY_EXISTS: return std::errc::file_exists;
+            case ERROR_ACCESS_DENIED:
+            case ERROR_SHARING_VIOLATION:
+            case ERROR_LOCK_VIOLATION: return std::errc::permission_denied;
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL: return std::errc::no_space_on_device;
+            default: return {code, *this};
+        }
+    }
+
+    static std::string ToUtf8(const std::wstring& text) {
+        if (text.empty()) return {};
+        const int size =
+            ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string result(static_cast<std::size_t>(size), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
+                              nullptr);
+        return result;
+    }
+};
+
+const WindowsCategory& Category() {
+    static const WindowsCategory category;
+    return category;
+}
+
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), Category()}; }
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+    return result;
+}
+
+// Other programs may read the race files while the program runs, and a
+// file may be renamed over while someone reads it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class WindowsFile final : public WritableFile {
+public:
+    explicit WindowsFile(HANDLE file) : file_(file) {}
+    ~WindowsFile() override {
+        if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    }
+
+    std::error_code Size(std::uint64_t& size) override {
+        LARGE_INTEGER length{};
+        if (!::GetFileSizeEx(file_, &length)) return LastError();
+        size = static_cast<std::uint64_t>(length.QuadPart);
+        return {};
+    }
+
+    std::error_code Write(std::string_view data) override {
+        while (!data.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 20));
+            DWORD written = 0;
+            if (!::WriteFile(file_, data.data(), chunk, &written, nullptr)) return LastError();
+            // A write that reports no progress would loop for ever.
+            if (written == 0) return {ERROR_WRITE_FAULT, Category()};
+            data.remove_prefix(written);
+        }
+        return {};
+    }
+
+    std::error_code Truncate(std::uint64_t size) override {
+        LARGE_INTEGER position{};
+        position.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFilePointerEx(file_, position, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_)) return LastError();
+        return {};
+    }
+
+    std::error_code Sync() override {
+        if (!::FlushFileBuffers(file_)) return LastError();
+        return {};
+    }
+
+    std::error_code Close() override {
+        const HANDLE file = file_;
+        file_ = INVALID_HANDLE_VALUE;
+        if (!::CloseHandle(file)) return LastError();
+        return {};
+    }
+
+    std::error_code SeekToEnd() {
+        if (!::SetFilePointerEx(file_, LARGE_INTEGER{}, nullptr, FILE_END)) return LastError();
+        return {};
+    }
+
+private:
+    HANDLE file_;
+};
+
+class WindowsFileSystem final : public FileSystem {
+public:
+    std::error_code ReadFile(const std::string& path, std::string& content) override {
+        const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return LastError();
+        content.clear();
+        std::vector<char> buffer(std::size_t{64} * 1024);
+        for (;;) {
+            DWORD got = 0;
+            if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+                const std::error_code error = LastError();
+                ::CloseHandle(file);
+                return error;
+            }
+            if (got == 0) break;
+            content.append(buffer.data(), got);
+        }
+        if (!::CloseHandle(file)) return LastError();
+        return {};
+    }
+
+    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override {
+        DWORD disposition = OPEN_EXISTING;
+        switch (mode) {
+            case OpenMode::AppendExisting: disposition = OPEN_EXISTING; break;
+            case OpenMode::CreateNew: disposition = CREATE_NEW; break;
+            case OpenMode::CreateTruncate: disposition = CREATE_ALWAYS; break;
+        }
+        const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return LastError();
+        auto opened = std::make_unique<WindowsFile>(handle);
+        if (const std::error_code error = opened->SeekToEnd()) return error;
+        file = std::move(opened);
+        return {};
+    }
+
+    std::error_code Rename(const std::string& from, const std::string& to) override {
+        // A virus scanner or an indexer may hold the target for a moment.
+        constexpr int kAttempts = 20;
+        constexpr auto kPause = std::chrono::milliseconds(50);
+        const std::wstring source = Wide(from), target = Wide(to);
+        for (int attempt = 1;; ++attempt) {
+            if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                return {};
+            }
+            const DWORD error = ::GetLastError();
+            const bool held =
+                error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+            if (!held || attempt == kAttempts) return {static_cast<int>(error), Category()};
+            std::this_thread::sleep_for(kPause);
+        }
+    }
+
+    std::error_code SyncDirectory(const std::string&) override {
+        // MOVEFILE_WRITE_THROUGH has made the rename durable; NTFS keeps a
+        // new file's directory entry in its journal.
+        return {};
+    }
+
+    std::error_code Remove(const std::string& path) override {
+        if (!::DeleteFileW(Wide(path).c_str())) return LastError();
+        return {};
+    }
+
+    bool Exists(const std::string& path) override {
+        return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+};
+
+class LocalClock final : public Clock {
+public:
+    LocalTime Now() override {
+        SYSTEMTIME local{};
+        ::GetLocalTime(&local);
+        return {local.wYear, local.wMonth, local.wDay, local.wHour * 3600 + local.wMinute * 60 + local.wSecond};
+    }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+    static WindowsFileSystem fs;
+    return fs;
+}
+
+Clock& SystemClock() {
+    static LocalClock clock;
+    return clock;
+}
+
+std::string ExecutableDirectory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            throw RaceError("De map van het programma is niet te bepalen: " + LastError().message());
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return WindowsCategory::ToUtf8(separator == std::wstring::npos ? path : path.substr(0, separator));
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
+    return dir + '\\' + name;
+}
+
+}  // namespace tavrel
