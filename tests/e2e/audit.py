@@ -99,7 +99,9 @@ def audit(text, folder):
         fd, path = call.fd()
         if call.name in ("rename", "renameat", "renameat2"):
             names = call.strings()
-            if not names or not ours(os.path.join(folder, os.path.basename(names[0]))):
+            # A relative name is taken to be in the folder; an absolute one
+            # elsewhere (a font cache, say) is not the program's.
+            if not names or not ours(os.path.join(folder, names[0])):
                 continue
             judged += 1
             before_next_operation(call)

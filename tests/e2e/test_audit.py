@@ -51,6 +51,8 @@ class Audit(unittest.TestCase):
             ("a call split over two lines", [OPEN_APPEND, WRITE_LINE, f"1 fsync(7<{D}/finish.txt> <unfinished ...>",
                                              "2 futex(0x1, FUTEX_WAKE, 1) = 0", "1 <... fsync resumed>) = 0",
                                              CLOSE_LINE], None),
+            ("a rename outside the folder", [f'1 rename("/home/x/.cache/f.NEW", "/home/x/.cache/f") = 0'] + APPEND,
+             None),
             ("calls outside the folder", ['1 openat(AT_FDCWD, "/etc/x", O_RDONLY) = 3</etc/x>',
                                           '1 write(3</etc/x>, "a", 1) = 1', "1 close(3</etc/x>) = 0"], None),
         ]
