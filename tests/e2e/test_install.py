@@ -23,6 +23,20 @@ def contents(folder):
                   for root, _, names in os.walk(folder) for name in names)
 
 
+def unescaped(value):
+    """A desktop-entry string value as it reads after its escapes."""
+    escapes = {"\\": "\\", "s": " ", "n": "\n", "t": "\t", "r": "\r"}
+    out, i = "", 0
+    while i < len(value):
+        if value[i] == "\\" and i + 1 < len(value) and value[i + 1] in escapes:
+            out += escapes[value[i + 1]]
+            i += 2
+        else:
+            out += value[i]
+            i += 1
+    return out
+
+
 def desktop_entry(path):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
@@ -48,7 +62,7 @@ class Install(unittest.TestCase):
         menu_entry = os.path.join(home, ".local/share/applications/tavrel.desktop")
         subprocess.run(["desktop-file-validate", menu_entry], check=True)
         entry = desktop_entry(menu_entry)
-        self.assertEqual(entry["Icon"], os.path.join(folder, "tavrel.svg"))
+        self.assertEqual(unescaped(entry["Icon"]), os.path.join(folder, "tavrel.svg"))
         self.assertIn(VERSION, entry["Comment"])
         self.assertEqual(entry["X-Tavrel-Version"], VERSION)
 
@@ -77,10 +91,13 @@ class Install(unittest.TestCase):
         self.assertEqual(desktop_entry(os.path.join(installed, "tavrel.desktop"))["Exec"],
                          '"' + os.path.join(installed, "tavrel") + '"')
 
-        # On the laptop: a folder whose name needs quoting in a desktop entry.
-        laptop = os.path.join(self.scratch, 'finish $lijn "2026" `x`')
-        shutil.copytree(installed, laptop)
-        self.start_from_menu(laptop)
+        # On the laptop: folders whose names need quoting and escaping in a
+        # desktop entry; a % in the path is written %% in Exec.
+        for name in ('finish $lijn "2026" `x` \\ d', "50% klaar o'neil \"x\" \\ %u"):
+            with self.subTest(name):
+                laptop = os.path.join(self.scratch, name)
+                shutil.copytree(installed, laptop)
+                self.start_from_menu(laptop)
 
     def test_the_archive_unpacks_to_the_same_folder(self):
         subprocess.run(["cpack", "-G", "TGZ", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
