@@ -36,7 +36,9 @@ public:
     void SetStartButtonShown(bool) override {}
     void SetStartButtonEnabled(bool) override {}
     void ShowPhase(Phase) override {}
-    Answer ConfirmBox(std::string_view, std::string_view, Buttons, Icon) override { return Answer::Cancel; }
+    StartupChoice AskStartOrResume() override { return StartupChoice::Resume; }
+    bool ConfirmDelete() override { return false; }
+    bool ConfirmInsert() override { return false; }
     void LineInserted(int, std::string_view) override {}
     void LineRemoved(int) override {}
     void LineReplaced(int, std::string_view) override {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 #include "race/finish_line.h"
 
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 

@@ -8,7 +8,7 @@
 #include "race/clock.h"
 #include "race/durable_file.h"
 #include "race/file_system.h"
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 

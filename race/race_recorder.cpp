@@ -1,6 +1,5 @@
 #include "race/race_recorder.h"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,20 +10,12 @@ namespace tavrel {
 
 namespace {
 
-// FinishCount is a 16-bit counter.
-constexpr int kMaxFinishes = std::numeric_limits<std::int16_t>::max();
-
 RaceError TooManyFinishes() {
-    return RaceError("Er kunnen niet meer dan " + std::to_string(kMaxFinishes) + " aankomsten genoteerd worden.");
+    return RaceError("Er kunnen niet meer dan " + std::to_string(RaceRecorder::kMaxFinishes) +
+                     " aankomsten genoteerd worden.");
 }
 
 }  // namespace
-
-const std::string_view RaceRecorder::kStartupQuestion =
-    "moet de start van de wedstrijd nog gegeven worden,\r\n"
-    "   of is dit een heropstart nadat de start reeds eerder was gegeven...\r\n"
-    "\r\n"
-    "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?";
 
 RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, FileSystem& fs, std::string appDir)
     : display_(display), clock_(clock), files_(fs, std::move(appDir)) {
@@ -40,8 +31,7 @@ void RaceRecorder::PrepareRace() {
     files_.EnsureStartFile();
     files_.EnsureFinishFile();
 
-    const Answer answer = display_.ConfirmBox(kStartupQuestion, kQuestionTitle, Buttons::OkCancel, Icon::None);
-    if (answer == Answer::Ok) files_.ResetRaceFiles(clock_.Now());
+    if (display_.AskStartOrResume() == StartupChoice::NewRace) files_.ResetRaceFiles(clock_.Now());
 
     const std::optional<TimeOfDay> start = files_.ReadStart();
     if (!start) {
@@ -72,8 +62,9 @@ void RaceRecorder::LoadFinishList() {
         list_.Add(std::move(line));
     }
     ShowFinishCount();
-    skipListFocus_ = true;
-    Select(list_.Count() - 1);
+    // The window is not shown yet: the selection takes no focus, the first
+    // focus goes to the bib-number field by the window's own order.
+    list_.SetSelection(list_.Count() - 1);
 }
 
 void RaceRecorder::StartRace() {
@@ -122,12 +113,12 @@ void RaceRecorder::ClockTick() {
     if (raceRunning_) ShowElapsed(now);
 }
 
-void RaceRecorder::ClockClicked() {
+void RaceRecorder::RefreshTimeOfDay() {
     display_.ShowTimeOfDay(TimeText(Now()));
     if (raceRunning_) display_.FocusBibField();
 }
 
-void RaceRecorder::LineClicked(int index) {
+void RaceRecorder::SelectLine(int index) {
     if (index < -1 || index >= list_.Count()) return;
     Select(index);
 }
@@ -145,7 +136,7 @@ void RaceRecorder::AttachBib(const std::string& bib) {
 void RaceRecorder::DeleteLine() {
     const int selected = list_.Selection();
     if (selected == -1) return;
-    if (display_.ConfirmBox(kDeleteQuestion, kQuestionTitle, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
+    if (!display_.ConfirmDelete()) return;
     list_.RemoveAt(selected);
     RenumberFinishList();
     if (selected < list_.Count()) Select(selected);
@@ -154,7 +145,7 @@ void RaceRecorder::DeleteLine() {
 void RaceRecorder::InsertPlaceholder() {
     const int selected = list_.Selection();
     if (selected == -1) return;
-    if (display_.ConfirmBox(kInsertQuestion, kQuestionTitle, Buttons::YesNo, Icon::Question) != Answer::Yes) return;
+    if (!display_.ConfirmInsert()) return;
     if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
     list_.InsertAt(selected, std::string(kPlaceholderLine));
     RenumberFinishList();
@@ -172,7 +163,7 @@ void RaceRecorder::SelectNext() {
 
 void RaceRecorder::RenumberFinishList() {
     for (int i = 1; i <= list_.Count(); ++i) list_.SetLine(i - 1, Renumbered(list_.Line(i - 1), i));
-    finishCount_ = static_cast<std::int16_t>(list_.Count());
+    finishCount_ = list_.Count();
     ShowFinishCount();
     Select(finishCount_ - 1);
     files_.SaveFinishList(list_.Lines());
@@ -180,14 +171,6 @@ void RaceRecorder::RenumberFinishList() {
 
 void RaceRecorder::Select(int index) {
     list_.SetSelection(index);
-    ListSelectionEvent();
-}
-
-void RaceRecorder::ListSelectionEvent() {
-    if (skipListFocus_) {
-        skipListFocus_ = false;
-        return;
-    }
     display_.FocusBibField();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +8,7 @@
 #include "race/finish_list.h"
 #include "race/race_display.h"
 #include "race/race_files.h"
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 
@@ -25,11 +24,11 @@ namespace tavrel {
 // All operations run on the window's event thread, one at a time.
 class RaceRecorder {
 public:
-    // The text of the start-up question: OK begins a new race, Cancel resumes.
-    static const std::string_view kStartupQuestion;
-    static constexpr std::string_view kQuestionTitle = "Opgelet";
-    static constexpr std::string_view kDeleteQuestion = "Deze lijn verwijderen ?";
-    static constexpr std::string_view kInsertQuestion = "Hier een tijd tussen ?";
+    // The most finishes one race holds. The later processing of the results
+    // reads the sequence numbers of the finish file as signed 16-bit numbers;
+    // a finish past this limit ends the program with a message instead of
+    // writing a line that processing could not read.
+    static constexpr int kMaxFinishes = 32767;
 
     // appDir is the directory that holds the race files.
     RaceRecorder(RaceDisplay& display, Clock& clock, FileSystem& fs, std::string appDir);
@@ -45,10 +44,12 @@ public:
     void RecordFinish(const std::string& bib);
     // Every second: the time of day and, while running, the race clock.
     void ClockTick();
-    // The operator clicked the time-of-day display.
-    void ClockClicked();
-    // The operator selected a line of the list (-1: none).
-    void LineClicked(int index);
+    // Shows the time of day at once, before the next tick, and while the race
+    // runs hands the focus back to the bib-number field.
+    void RefreshTimeOfDay();
+    // The operator selects a line of the list (-1: none); the focus goes back
+    // to the bib-number field. An index outside the list is ignored.
+    void SelectLine(int index);
 
     // Corrections on the selected line; each ends with the focus in the
     // bib-number field and the finish file equal to the list.
@@ -63,15 +64,13 @@ public:
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
     int ElapsedTime() const { return elapsedTime_; }
-    bool SkipListFocus() const { return skipListFocus_; }
 
 private:
     TimeOfDay Now();
     void LoadFinishList();
     void RenumberFinishList();
-    // Sets the selection and raises the list's selection event.
+    // Sets the selection and hands the focus back to the bib-number field.
     void Select(int index);
-    void ListSelectionEvent();
     void ShowFinishCount();
     void ShowElapsed(TimeOfDay now);
     void CountOneMore();
@@ -84,8 +83,7 @@ private:
     TimeOfDay startTime_ = 0;
     int elapsedTime_ = 0;
     bool raceRunning_ = false;
-    std::int16_t finishCount_ = 0;
-    bool skipListFocus_ = false;
+    int finishCount_ = 0;  // 0 .. kMaxFinishes
 };
 
 }  // namespace tavrel

@@ -11,10 +11,11 @@ BibField::BibField(QWidget* parent) : QLineEdit(parent) {
 }
 
 void BibField::keyPressEvent(QKeyEvent* event) {
-    if (keyDown_) {
+    const KeyCommand command = CommandFor(event->key(), event->modifiers(), event->isAutoRepeat());
+    if (runCommand_ && command != KeyCommand::None) {
         // A command may open a question box and so run a nested event loop.
         const QPointer<BibField> alive(this);
-        keyDown_(KeyDownOf(event->key(), event->modifiers(), event->isAutoRepeat()));
+        runCommand_(command);
         if (!alive) return;
     }
     // A key that types a character is filtered; editing keys (Delete, the

@@ -9,20 +9,21 @@
 namespace tavrel {
 
 // The bib-number field: holds digits only, however text arrives (typing,
-// paste, drop), and hands every key-down to the commands before the field's
+// paste, drop), and runs the command of every key-down before the field's
 // own handling of the key.
 class BibField final : public QLineEdit {
 public:
     explicit BibField(QWidget* parent = nullptr);
 
-    // Called for every key-down, before the field handles the key.
-    void SetKeyDownHandler(std::function<void(const KeyDown&)> handler) { keyDown_ = std::move(handler); }
+    // Called with the command of each key-down that has one (CommandFor),
+    // before the field handles the key.
+    void SetCommandHandler(std::function<void(KeyCommand)> handler) { runCommand_ = std::move(handler); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::function<void(const KeyDown&)> keyDown_;
+    std::function<void(KeyCommand)> runCommand_;
 };
 
 }  // namespace tavrel

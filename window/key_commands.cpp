@@ -4,59 +4,49 @@ namespace tavrel {
 
 namespace {
 
-constexpr int kShift = 1;
-constexpr int kCtrl = 2;
-constexpr int kAlt = 4;
+// Which of Shift, Ctrl and Alt a binding asks to be held.
+enum class Held { Any, OnlyCtrl, NotOnlyCtrl };
 
-constexpr int kEnter = 13;
-constexpr int kCtrlKey = 17;
-constexpr int kInsert = 45;
-constexpr int kDelete = 46;
-constexpr int kUp = 38;
-constexpr int kDown = 40;
-
+// One row per key that runs a command.
 constexpr struct {
-    int qtKey;
-    int keyCode;
-    int ownModifier;  // the bit a modifier key sets in its own key-down
-} kKeys[] = {
-    {Qt::Key_Delete, kDelete, 0},       {Qt::Key_Insert, kInsert, 0}, {Qt::Key_Up, kUp, 0},
-    {Qt::Key_Down, kDown, 0},           {Qt::Key_Return, kEnter, 0},  {Qt::Key_Enter, kEnter, 0},
-    {Qt::Key_Control, kCtrlKey, kCtrl}, {Qt::Key_Shift, 16, kShift},  {Qt::Key_Alt, 18, kAlt},
+    Qt::Key key;
+    Held held;
+    // A held Delete or Insert would ask again and again, a held Ctrl would
+    // strip the bib numbers off line after line: those do not repeat.
+    bool repeats;
+    KeyCommand command;
+} kBindings[] = {
+    {Qt::Key_Delete, Held::Any, false, KeyCommand::DeleteLine},
+    {Qt::Key_Insert, Held::Any, false, KeyCommand::InsertPlaceholder},
+    {Qt::Key_Up, Held::Any, true, KeyCommand::SelectPrevious},
+    {Qt::Key_Down, Held::Any, true, KeyCommand::SelectNext},
+    // Only the Ctrl key itself attaches: Ctrl+7 or Ctrl+Enter would otherwise
+    // run it a second time on the next line with the field already empty.
+    {Qt::Key_Control, Held::OnlyCtrl, false, KeyCommand::AttachBib},
+    {Qt::Key_Return, Held::NotOnlyCtrl, true, KeyCommand::RecordFinish},
+    {Qt::Key_Enter, Held::NotOnlyCtrl, true, KeyCommand::RecordFinish},
 };
+
+// The modifiers held during the key-down of qtKey, the key itself included.
+Qt::KeyboardModifiers HeldModifiers(int qtKey, Qt::KeyboardModifiers modifiers) {
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (qtKey == Qt::Key_Shift) modifiers |= Qt::ShiftModifier;
+    if (qtKey == Qt::Key_Control) modifiers |= Qt::ControlModifier;
+    if (qtKey == Qt::Key_Alt) modifiers |= Qt::AltModifier;
+    return modifiers;
+}
 
 }  // namespace
 
-KeyDown KeyDownOf(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
-    KeyDown key;
-    key.autoRepeat = autoRepeat;
-    if (modifiers & Qt::ShiftModifier) key.shiftState |= kShift;
-    if (modifiers & Qt::ControlModifier) key.shiftState |= kCtrl;
-    if (modifiers & Qt::AltModifier) key.shiftState |= kAlt;
-    for (const auto& entry : kKeys) {
-        if (entry.qtKey == qtKey) {
-            key.keyCode = entry.keyCode;
-            key.shiftState |= entry.ownModifier;
-        }
+KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+    const bool onlyCtrl = HeldModifiers(qtKey, modifiers) == Qt::ControlModifier;
+    for (const auto& binding : kBindings) {
+        if (binding.key != qtKey) continue;
+        if (autoRepeat && !binding.repeats) return KeyCommand::None;
+        if (binding.held == Held::OnlyCtrl && !onlyCtrl) return KeyCommand::None;
+        if (binding.held == Held::NotOnlyCtrl && onlyCtrl) return KeyCommand::None;
+        return binding.command;
     }
-    return key;
-}
-
-KeyCommand CommandFor(const KeyDown& key) {
-    // A held Delete or Insert would ask again and again, a held Ctrl would
-    // strip the bib numbers off line after line.
-    const bool repeatedCorrection =
-        key.autoRepeat && (key.keyCode == kDelete || key.keyCode == kInsert || key.keyCode == kCtrlKey);
-    if (repeatedCorrection) return KeyCommand::None;
-
-    if (key.keyCode == kDelete) return KeyCommand::DeleteLine;
-    if (key.keyCode == kInsert) return KeyCommand::InsertPlaceholder;
-    if (key.keyCode == kUp) return KeyCommand::SelectPrevious;
-    if (key.keyCode == kDown) return KeyCommand::SelectNext;
-    // Only the Ctrl key itself attaches: Ctrl+7 or Ctrl+Enter would otherwise
-    // run it a second time on the next line with the field already empty.
-    if (key.shiftState == kCtrl) return key.keyCode == kCtrlKey ? KeyCommand::AttachBib : KeyCommand::None;
-    if (key.keyCode == kEnter) return KeyCommand::RecordFinish;
     return KeyCommand::None;
 }
 

@@ -10,9 +10,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <cstdlib>
-#include <iostream>
-
 #include "window/bib_field.h"
 #include "window/message_boxes.h"
 
@@ -40,70 +37,27 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-// The instruction labels and the contact line.
-struct LabelDesign {
-    const char* name;
-    QRect geometry;
-    double points;  // 0: the default font, regular
-    bool red;
-    Qt::Alignment alignment;
-    bool sizesToText;
-    const char* text;
-};
-
-// One row per label, as laid out in the window.
-// clang-format off
-const LabelDesign kLabels[] = {
-    {"Label0", {0, 608, 154, 20}, 12, false, Qt::AlignRight, true, "aantal aankomsten"},
-    {"Label1", {320, 8, 117, 41}, 8.25, true, Qt::AlignHCenter, false,
-     "Klik op de knop of druk op <ENTER> bij het startsein."},
-    {"Label2", {272, 112, 163, 41}, 8.25, false, Qt::AlignHCenter, false,
-     "SYNCHRONISATIE van TIJDEN en BORSTNUMMERS"},
-    {"Label3", {272, 216, 163, 65}, 0, false, Qt::AlignHCenter, false,
-     "Je kan het borstnummer ook ingeven naast eerder opgenomen tijden. Selecteer een tijd, tik het bijhorend "
-     "borstnummer in en sluit af met <Ctrl>."},
-    {"Label4", {240, 64, 195, 33}, 8.25, true, Qt::AlignHCenter, false,
-     "Bij iedere overschrijding van de aankomstlijn: druk op ENTER."},
-    {"Label5", {272, 520, 161, 113}, 0, false, Qt::AlignLeft, false,
-     "LET OP: het is aan te raden om regelmatig te verifiëren of de officials ondertussen op papier evenveel "
-     "borstnummers hebben genoteerd als het aantal tijden met dit programma. Dit zal je helpen om later "
-     "eventuele fouten te herstellen. Neem nota !"},
-    {"Label6", {272, 152, 163, 57}, 0, false, Qt::AlignHCenter, false,
-     "Tik het borstnummer in van de atleet die gaat aankomen en druk ENTER op het moment dat hij de "
-     "aankomstlijn overschrijdt."},
-    {"Label7", {272, 288, 163, 57}, 0, false, Qt::AlignHCenter, false,
-     "Het ingeven van nieuwe aankomsttijden met ENTER-toets   (of borstnr gevolgd met ENTER) kan onmiddellijk "
-     "doorgaan."},
-    {"Label8", {272, 368, 163, 41}, 0, false, Qt::AlignHCenter, false,
-     "Correcties: voer deze enkel uit als je heel zeker bent. Selecteer steeds de juiste regel !"},
-    {"Label9", {272, 416, 163, 73}, 0, false, Qt::AlignHCenter, false,
-     "Verwijder de regel : DELETE.  Verwijder borstnummer : <Ctrl>.  Voeg regel tussen : INSERT.      (De "
-     "tussengevoegde tijd 9:59:59 kan pas later gewijzigd worden.)"},
-};
-// clang-format on
-
-QString FromRace(std::string_view text) {
-    // Finish lines are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.
+// A text of the race record: clock and counter texts and finish lines, which
+// are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.
+QString LatinText(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
 
-MainWindow::MainWindow(Clock& clock, FileSystem& fs, std::string appDir, QWidget* parent)
-    : QWidget(parent), recorder_(*this, clock, fs, std::move(appDir)), exitProgram_([](int code) {
-          std::cerr.flush();
-          // Every change is on disk already; nothing is left to write.
-          std::_Exit(code);
-      }) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmTavrel"));
     setWindowTitle(QStringLiteral("Tavrel voor verwerking van uitslagen"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(DefaultFont());
     CreateControls();
-    ConnectEvents();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The controls are destroyed after this: none of their signals may reach
+    // the recorder then, which may already be gone.
+    for (QObject* child : children()) child->disconnect(this);
+}
 
 void MainWindow::CreateControls() {
     lblClock_ = new QLabel(this);
@@ -150,20 +104,9 @@ void MainWindow::CreateControls() {
     txtTeller_->setAlignment(Qt::AlignCenter);
     txtTeller_->setReadOnly(true);
 
-    for (const LabelDesign& design : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(design.text), this);
-        label->setObjectName(QString::fromLatin1(design.name));
-        label->setGeometry(design.geometry);
-        label->setFont(design.points > 0 ? DesignFont(QStringLiteral("MS Sans Serif"), design.points) : DefaultFont());
-        label->setAlignment(design.alignment | Qt::AlignTop);
-        label->setWordWrap(!design.sizesToText);
-        if (design.red) SetTextColour(label, kRed);
-        if (design.sizesToText) label->adjustSize();
-        labels_[design.name[5] - '0'] = label;
-    }
-    for (int i = 1; i <= 9; ++i) labels_[i]->setVisible(i == 5);
+    CreateLabels();
 
-    lblAuteur_ = new QLabel(QStringLiteral("contact: tavrel@example.org"), this);
+    lblAuteur_ = new QLabel(ContactText(), this);
     lblAuteur_->setObjectName(QStringLiteral("lblAuteur"));
     lblAuteur_->move(142, 640);
     lblAuteur_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
@@ -184,52 +127,64 @@ void MainWindow::CreateControls() {
     setTabOrder(txtBorstnr_, lstFinish_);
     setTabOrder(lstFinish_, txtTeller_);
 
-    cmdKlok_ = new QTimer(this);
-    cmdKlok_->setObjectName(QStringLiteral("cmdKlok"));
-    cmdKlok_->setInterval(1000);
+    oneSecondTimer_ = new QTimer(this);
+    oneSecondTimer_->setObjectName(QStringLiteral("cmdKlok"));
+    oneSecondTimer_->setInterval(1000);
 }
 
-void MainWindow::ConnectEvents() {
-    connect(cmdStart_, &QPushButton::clicked, this, [this] { Run([this] { recorder_.StartRace(); }); });
-    connect(cmdKlok_, &QTimer::timeout, this, [this] { Run([this] { recorder_.ClockTick(); }); });
-    connect(lstFinish_, &QListWidget::currentRowChanged, this,
-            [this](int row) { Run([this, row] { recorder_.LineClicked(row); }); });
-    // A click on the line already selected hands the focus back as well.
-    connect(lstFinish_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = lstFinish_->row(item);
-        Run([this, row] { recorder_.LineClicked(row); });
-    });
-    txtBorstnr_->SetKeyDownHandler([this](const KeyDown& key) { OnKeyDown(key); });
-    cmdKlok_->start();
-}
-
-void MainWindow::PrepareRace() {
-    Run([this] { recorder_.PrepareRace(); });
-}
-
-void MainWindow::Run(const std::function<void()>& operation) {
-    if (ended_) return;
-    try {
-        operation();
-    } catch (const std::exception& error) {
-        ended_ = true;
-        cmdKlok_->stop();
-        std::cerr << "tavrel: " << error.what() << std::endl;
-        ShowFatalError(this, QString::fromUtf8(error.what()));
-        exitProgram_(1);
+void MainWindow::CreateLabels() {
+    for (const LabelDesign& design : InstructionLabels()) {
+        auto* label = new QLabel(QString::fromUtf8(design.text), this);
+        label->setObjectName(QString::fromLatin1(design.name));
+        label->setGeometry(design.geometry);
+        label->setFont(design.points > 0 ? DesignFont(QStringLiteral("MS Sans Serif"), design.points) : DefaultFont());
+        label->setAlignment(design.alignment | Qt::AlignTop);
+        label->setWordWrap(!design.sizesToText);
+        if (design.red) SetTextColour(label, kRed);
+        if (design.sizesToText) label->adjustSize();
+        label->setVisible(design.shownAtFirst);
+        labels_[design.index] = label;
     }
 }
 
-void MainWindow::OnKeyDown(const KeyDown& key) {
-    switch (CommandFor(key)) {
+void MainWindow::Attach(RaceRecorder& recorder) {
+    recorder_ = &recorder;
+    connect(cmdStart_, &QPushButton::clicked, this, [this] { Run(&RaceRecorder::StartRace); });
+    connect(oneSecondTimer_, &QTimer::timeout, this, [this] { Run(&RaceRecorder::ClockTick); });
+    connect(lstFinish_, &QListWidget::currentRowChanged, this,
+            [this](int row) { Run([row](RaceRecorder& race) { race.SelectLine(row); }); });
+    // A click on the line already selected hands the focus back as well.
+    connect(lstFinish_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = lstFinish_->row(item);
+        Run([row](RaceRecorder& race) { race.SelectLine(row); });
+    });
+    txtBorstnr_->SetCommandHandler([this](KeyCommand command) { RunCommand(command); });
+    oneSecondTimer_->start();
+}
+
+void MainWindow::PrepareRace() { Run(&RaceRecorder::PrepareRace); }
+
+void MainWindow::Run(const std::function<void(RaceRecorder&)>& operation) {
+    if (ended_ || recorder_ == nullptr) return;
+    try {
+        operation(*recorder_);
+    } catch (const std::exception& error) {
+        ended_ = true;
+        oneSecondTimer_->stop();
+        EndWithError(this, error.what(), exitProgram_);
+    }
+}
+
+void MainWindow::RunCommand(KeyCommand command) {
+    const std::string bib = txtBorstnr_->text().toStdString();
+    switch (command) {
         case KeyCommand::None: return;
-        case KeyCommand::DeleteLine: return Run([this] { recorder_.DeleteLine(); });
-        case KeyCommand::InsertPlaceholder: return Run([this] { recorder_.InsertPlaceholder(); });
-        case KeyCommand::SelectPrevious: return Run([this] { recorder_.SelectPrevious(); });
-        case KeyCommand::SelectNext: return Run([this] { recorder_.SelectNext(); });
-        case KeyCommand::AttachBib: return Run([this] { recorder_.AttachBib(txtBorstnr_->text().toStdString()); });
-        case KeyCommand::RecordFinish:
-            return Run([this] { recorder_.RecordFinish(txtBorstnr_->text().toStdString()); });
+        case KeyCommand::DeleteLine: return Run(&RaceRecorder::DeleteLine);
+        case KeyCommand::InsertPlaceholder: return Run(&RaceRecorder::InsertPlaceholder);
+        case KeyCommand::SelectPrevious: return Run(&RaceRecorder::SelectPrevious);
+        case KeyCommand::SelectNext: return Run(&RaceRecorder::SelectNext);
+        case KeyCommand::AttachBib: return Run([&bib](RaceRecorder& race) { race.AttachBib(bib); });
+        case KeyCommand::RecordFinish: return Run([&bib](RaceRecorder& race) { race.RecordFinish(bib); });
     }
 }
 
@@ -247,15 +202,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblClock_ && event->type() == QEvent::MouseButtonRelease) {
-        Run([this] { recorder_.ClockClicked(); });
+        Run(&RaceRecorder::RefreshTimeOfDay);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::ShowTimeOfDay(std::string_view text) { lblClock_->setText(FromRace(text)); }
-void MainWindow::ShowRaceClock(std::string_view text) { lblChrono_->setText(FromRace(text)); }
+void MainWindow::ShowTimeOfDay(std::string_view text) { lblClock_->setText(LatinText(text)); }
+void MainWindow::ShowRaceClock(std::string_view text) { lblChrono_->setText(LatinText(text)); }
 void MainWindow::ShowRaceClockDisplay() { lblChrono_->show(); }
-void MainWindow::ShowCounter(std::string_view text) { txtTeller_->setText(FromRace(text)); }
+void MainWindow::ShowCounter(std::string_view text) { txtTeller_->setText(LatinText(text)); }
 void MainWindow::ClearBibField() { txtBorstnr_->clear(); }
 void MainWindow::ShowBibField() { txtBorstnr_->show(); }
 
@@ -267,18 +222,18 @@ void MainWindow::SetStartButtonShown(bool shown) { cmdStart_->setVisible(shown);
 void MainWindow::SetStartButtonEnabled(bool enabled) { cmdStart_->setEnabled(enabled); }
 
 void MainWindow::ShowPhase(Phase phase) {
-    const bool running = phase == Phase::Running;
-    labels_[1]->setVisible(!running);
-    for (int i = 2; i <= 9; ++i) labels_[i]->setVisible(running);
+    for (const LabelDesign& design : InstructionLabels()) {
+        labels_[design.index]->setVisible(ShownInPhase(design, phase));
+    }
 }
 
-Answer MainWindow::ConfirmBox(std::string_view text, std::string_view title, Buttons buttons, Icon icon) {
-    return tavrel::ConfirmBox(this, text, title, buttons, icon);
-}
+StartupChoice MainWindow::AskStartOrResume() { return tavrel::AskStartOrResume(this); }
+bool MainWindow::ConfirmDelete() { return tavrel::ConfirmDelete(this); }
+bool MainWindow::ConfirmInsert() { return tavrel::ConfirmInsert(this); }
 
 void MainWindow::LineInserted(int index, std::string_view text) {
     const QSignalBlocker blocker(lstFinish_);
-    lstFinish_->insertItem(index, FromRace(text));
+    lstFinish_->insertItem(index, LatinText(text));
 }
 
 void MainWindow::LineRemoved(int index) {
@@ -288,7 +243,7 @@ void MainWindow::LineRemoved(int index) {
 
 void MainWindow::LineReplaced(int index, std::string_view text) {
     const QSignalBlocker blocker(lstFinish_);
-    lstFinish_->item(index)->setText(FromRace(text));
+    lstFinish_->item(index)->setText(LatinText(text));
 }
 
 void MainWindow::SelectionSet(int index) {

@@ -3,13 +3,12 @@
 #include <QWidget>
 
 #include <functional>
-#include <string>
 
-#include "race/clock.h"
-#include "race/file_system.h"
 #include "race/race_display.h"
 #include "race/race_recorder.h"
+#include "window/fatal_error.h"
 #include "window/key_commands.h"
+#include "window/labels.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,28 +22,34 @@ class BibField;
 
 // frmTavrel, the program's one window: the time of day and the race clock,
 // the bib-number field, the finish list with its counter, and the operator's
-// instructions for the phase of the race. It owns the race recorder, turns
-// its events into recorder operations and shows what the recorder asks.
+// instructions for the phase of the race. It shows what the race recorder
+// asks (Display()) and, once attached, turns the operator's clicks and keys
+// and the one-second tick into recorder operations.
 //
-// An error from the race record ends the program: it is shown in a box,
-// written to standard error, and the program exits with status 1.
+// An error from the race record ends the program by EndWithError: nothing
+// runs after it, not even the clock.
 class MainWindow final : public QWidget, private RaceDisplay {
 public:
     static constexpr int kClientWidth = 444;
     static constexpr int kClientHeight = 662;
 
-    // appDir is the directory of the race files.
-    MainWindow(Clock& clock, FileSystem& fs, std::string appDir, QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // What the recorder is to show its race on; lives as long as the window.
+    RaceDisplay& Display() { return *this; }
+
+    // From now on the window's events run `recorder`, and the clock ticks.
+    // REQUIRES: once; the recorder shows on Display() and outlives the window's
+    // events (it is destroyed after the window or never used after it).
+    void Attach(RaceRecorder& recorder);
+
     // Asks the start-up question and awaits the start or resumes the race.
-    // REQUIRES: once, before the window is first shown.
+    // REQUIRES: attached; once, before the window is first shown.
     void PrepareRace();
 
-    // What ends the program after an error was shown; by default, exit.
-    void SetExitHandler(std::function<void(int)> exitProgram) { exitProgram_ = std::move(exitProgram); }
-
-    const RaceRecorder& Recorder() const { return recorder_; }
+    // What ends the program after an error was shown; by default, ExitAtOnce.
+    void SetExitHandler(ExitProgram exitProgram) { exitProgram_ = std::move(exitProgram); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,10 +57,10 @@ protected:
 
 private:
     void CreateControls();
-    void ConnectEvents();
+    void CreateLabels();
     // Runs a recorder operation; an error ends the program.
-    void Run(const std::function<void()>& operation);
-    void OnKeyDown(const KeyDown& key);
+    void Run(const std::function<void(RaceRecorder&)>& operation);
+    void RunCommand(KeyCommand command);
 
     // RaceDisplay
     void ShowTimeOfDay(std::string_view text) override;
@@ -68,14 +73,16 @@ private:
     void SetStartButtonShown(bool shown) override;
     void SetStartButtonEnabled(bool enabled) override;
     void ShowPhase(Phase phase) override;
-    Answer ConfirmBox(std::string_view text, std::string_view title, Buttons buttons, Icon icon) override;
+    StartupChoice AskStartOrResume() override;
+    bool ConfirmDelete() override;
+    bool ConfirmInsert() override;
     void LineInserted(int index, std::string_view text) override;
     void LineRemoved(int index) override;
     void LineReplaced(int index, std::string_view text) override;
     void SelectionSet(int index) override;
 
-    RaceRecorder recorder_;
-    std::function<void(int)> exitProgram_;
+    RaceRecorder* recorder_ = nullptr;
+    ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
 
     QLabel* lblClock_ = nullptr;
@@ -84,9 +91,9 @@ private:
     BibField* txtBorstnr_ = nullptr;
     QListWidget* lstFinish_ = nullptr;
     QLineEdit* txtTeller_ = nullptr;
-    QLabel* labels_[10] = {};  // Label0 .. Label9
+    QLabel* labels_[kLabelCount] = {};  // Label0 .. Label9, by index
     QLabel* lblAuteur_ = nullptr;
-    QTimer* cmdKlok_ = nullptr;
+    QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
 };
 
 }  // namespace tavrel

@@ -7,17 +7,23 @@ namespace tavrel {
 
 namespace {
 
-QString FromRace(std::string_view text) {
-    // The race texts use CR LF line ends; a box wants plain line feeds.
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
+const QString kTitle = QStringLiteral("Opgelet");
 
-}  // namespace
+// The second line of the start-up question begins with three spaces; four
+// stand between "start" and "<Annuleren>".
+const QString kStartupQuestion = QStringLiteral(
+    "moet de start van de wedstrijd nog gegeven worden,\n"
+    "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n"
+    "\n"
+    "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
+const QString kDeleteQuestion = QStringLiteral("Deze lijn verwijderen ?");
+const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 
-Answer ConfirmBox(QWidget* parent, std::string_view text, std::string_view title, Buttons buttons, Icon icon) {
-    QMessageBox box(icon == Icon::Question ? QMessageBox::Question : QMessageBox::NoIcon, FromRace(title),
-                    FromRace(text), QMessageBox::NoButton, parent);
+enum class Buttons { OkCancel, YesNo };
+
+// True when the first, default button was pressed.
+bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Icon icon) {
+    QMessageBox box(icon, kTitle, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     const bool okCancel = buttons == Buttons::OkCancel;
     QPushButton* first = box.addButton(okCancel ? QStringLiteral("OK") : QStringLiteral("Ja"),
@@ -27,14 +33,18 @@ Answer ConfirmBox(QWidget* parent, std::string_view text, std::string_view title
     box.setDefaultButton(first);
     box.setEscapeButton(second);
     box.exec();
-    if (box.clickedButton() == first) return okCancel ? Answer::Ok : Answer::Yes;
-    return okCancel ? Answer::Cancel : Answer::No;
+    return box.clickedButton() == first;
 }
 
-void ShowFatalError(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tavrel"), message, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+}  // namespace
+
+StartupChoice AskStartOrResume(QWidget* parent) {
+    return Ask(parent, kStartupQuestion, Buttons::OkCancel, QMessageBox::NoIcon) ? StartupChoice::NewRace
+                                                                                 : StartupChoice::Resume;
 }
+
+bool ConfirmDelete(QWidget* parent) { return Ask(parent, kDeleteQuestion, Buttons::YesNo, QMessageBox::Question); }
+
+bool ConfirmInsert(QWidget* parent) { return Ask(parent, kInsertQuestion, Buttons::YesNo, QMessageBox::Question); }
 
 }  // namespace tavrel

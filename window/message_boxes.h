@@ -1,21 +1,20 @@
 #pragma once
 
-#include <QString>
-
-#include <string_view>
-
 #include "race/race_display.h"
 
 class QWidget;
 
 namespace tavrel {
 
-// A modal question with Dutch buttons: "OK" and "Annuleren", or "Ja" and
-// "Nee". The first is the default (Enter); Escape answers the second.
-Answer ConfirmBox(QWidget* parent, std::string_view text, std::string_view title, Buttons buttons, Icon icon);
+// The program's questions, each a modal box titled "Opgelet" over `parent`
+// with Dutch buttons; the first button is the default (Enter), Escape
+// answers the second. Each returns once the operator has answered.
 
-// The modal box for an error that ends the program: title "Tavrel", the
-// critical icon and the message. Returns when the operator has closed it.
-void ShowFatalError(QWidget* parent, const QString& message);
+// "OK" begins a new race, "Annuleren" goes on with the stored one.
+StartupChoice AskStartOrResume(QWidget* parent);
+// "Ja" deletes the selected line, "Nee" keeps it: true for "Ja".
+bool ConfirmDelete(QWidget* parent);
+// "Ja" inserts a placeholder line, "Nee" does not: true for "Ja".
+bool ConfirmInsert(QWidget* parent);
 
 }  // namespace tavrel

@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
             tavrel::drill::RunScriptedRace(recorder, static_cast<unsigned>(std::stoul(argv[3])), std::stoi(argv[4]),
                                            [](int done) { Print(std::to_string(done) + "\n"); });
         } else {
-            display.answers.push_back(tavrel::Answer::Cancel);
+            display.startupChoices.push_back(tavrel::StartupChoice::Resume);
             recorder.PrepareRace();
             for (const std::string& line : display.lines) Print(line + "\n");
         }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string finishPath = tavrel::JoinPath("race", "finish.txt");
     fs.files[tavrel::JoinPath("race", "start.txt")] = "9:30:00\r\n";
     fs.files[finishPath] = content;
-    display.answers.push_back(tavrel::Answer::Cancel);
+    display.startupChoices.push_back(tavrel::StartupChoice::Resume);
     try {
         recorder.PrepareRace();
     } catch (const tavrel::RaceError&) {

@@ -9,7 +9,7 @@
 #include "memory_file_system.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

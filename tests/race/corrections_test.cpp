@@ -15,7 +15,8 @@ class Corrections : public testing::RecorderTest {
 protected:
     void SetUp() override { RaceWithFinishes({{727, ""}, {751, "245"}, {760, ""}, {800, "17"}, {845, ""}}); }
 
-    void SelectLine(int index) { recorder->LineClicked(index); }
+    void SelectLine(int index) { recorder->SelectLine(index); }
+    using Question = testing::FakeDisplay::Question;
 
     const Lines five{"001  0:12:07", "002  0:12:31  245", "003  0:12:40", "004  0:13:20  17", "005  0:14:05"};
 };
@@ -83,11 +84,7 @@ TEST_F(Corrections, DeleteLine) {
         SetUp();
         SelectLine(c.selected);
         recorder->DeleteLine();
-        ASSERT_EQ(display->questions.size(), 2U);
-        EXPECT_EQ(display->questions[1].text, "Deze lijn verwijderen ?");
-        EXPECT_EQ(display->questions[1].title, "Opgelet");
-        EXPECT_EQ(display->questions[1].buttons, Buttons::YesNo);
-        EXPECT_EQ(display->questions[1].icon, Icon::Question);
+        EXPECT_EQ(display->questions, (std::vector<Question>{Question::StartOrResume, Question::Delete}));
         EXPECT_EQ(recorder->List().Lines(), c.after);
         EXPECT_EQ(display->lines, c.after);
         EXPECT_EQ(recorder->List().Selection(), c.selectionAfter);
@@ -113,10 +110,7 @@ TEST_F(Corrections, DeletingTheOnlyLineEmptiesEverything) {
 TEST_F(Corrections, InsertPlaceholderAboveTheSelectedLine) {
     SelectLine(2);
     recorder->InsertPlaceholder();
-    ASSERT_EQ(display->questions.size(), 2U);
-    EXPECT_EQ(display->questions[1].text, "Hier een tijd tussen ?");
-    EXPECT_EQ(display->questions[1].buttons, Buttons::YesNo);
-    EXPECT_EQ(display->questions[1].icon, Icon::Question);
+    EXPECT_EQ(display->questions, (std::vector<Question>{Question::StartOrResume, Question::Insert}));
     const Lines expected{"001  0:12:07", "002  0:12:31  245", "003  9:59:59",
                          "004  0:12:40", "005  0:13:20  17",  "006  0:14:05"};
     EXPECT_EQ(recorder->List().Lines(), expected);
@@ -147,9 +141,9 @@ TEST_F(Corrections, NoOrNothingSelectedChangesNothing) {
         SCOPED_TRACE(c.name);
         SelectLine(c.selected);
         display->questions.resize(1);
-        display->answers.push_back(Answer::No);
+        display->confirmations.push_back(false);
         c.remove ? recorder->DeleteLine() : recorder->InsertPlaceholder();
-        display->answers.clear();
+        display->confirmations.clear();
         EXPECT_EQ(display->questions.size(), c.questions);
         EXPECT_EQ(recorder->List().Lines(), five);
         EXPECT_EQ(FinishFile(), file);
@@ -216,7 +210,7 @@ TEST_F(Corrections, RenumberingPastNineHundredNinetyNine) {
     recorder->DeleteLine();
     EXPECT_EQ(recorder->List().Line(998), "999  0:00:00");
     EXPECT_EQ(recorder->List().Line(999), "1000  0:00:00  4");
-    recorder->LineClicked(0);
+    recorder->SelectLine(0);
     recorder->InsertPlaceholder();
     EXPECT_EQ(recorder->List().Line(0), "001  9:59:59");
     EXPECT_EQ(recorder->List().Line(1000), "1001  0:00:00  4");

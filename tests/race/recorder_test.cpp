@@ -17,27 +17,21 @@ namespace {
 using Lines = std::vector<std::string>;
 using testing::FaultyFileSystem;
 using Op = FaultyFileSystem::Op;
+using Question = testing::FakeDisplay::Question;
 
 class Recorder : public testing::RecorderTest {};
 
 TEST_F(Recorder, FirstRunCreatesTheFilesAndAwaitsTheStart) {
-    for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
+    for (const StartupChoice choice : {StartupChoice::NewRace, StartupChoice::Resume}) {
         testing::TempDir fresh;
         testing::FakeDisplay shown;
-        shown.answers.push_back(answer);
+        shown.startupChoices.push_back(choice);
         RaceRecorder first(shown, clock, fs, fresh.Path());
         first.PrepareRace();
 
         EXPECT_EQ(fresh.Read("start.txt"), "");
         EXPECT_EQ(fresh.Read("finish.txt"), "");
-        ASSERT_EQ(shown.questions.size(), 1U);
-        EXPECT_EQ(shown.questions[0].title, "Opgelet");
-        EXPECT_EQ(shown.questions[0].buttons, Buttons::OkCancel);
-        EXPECT_EQ(shown.questions[0].icon, Icon::None);
-        EXPECT_EQ(shown.questions[0].text,
-                  "moet de start van de wedstrijd nog gegeven worden,\r\n"
-                  "   of is dit een heropstart nadat de start reeds eerder was gegeven...\r\n\r\n"
-                  "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
+        EXPECT_EQ(shown.questions, std::vector<Question>{Question::StartOrResume});
         EXPECT_EQ(shown.phase, Phase::AwaitingStart);
         EXPECT_EQ(shown.startShown, true);
         EXPECT_EQ(shown.startEnabled, std::nullopt) << "keeps its designed state";
@@ -50,7 +44,7 @@ TEST_F(Recorder, FirstRunCreatesTheFilesAndAwaitsTheStart) {
 }
 
 TEST_F(Recorder, StartRaceWritesTheStartAndShowsTheRunningPhase) {
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     clock.Set(9, 30, 0);
     recorder->StartRace();
     EXPECT_EQ(dir.Read("start.txt"), "9:30:00\r\n");
@@ -93,7 +87,7 @@ TEST_F(Recorder, ABibGoesOnTheNewLineEvenWhenAHandEditedFileSortsItHigher) {
     dir.Write("start.txt", "10:00:00\r\n");
     dir.Write("finish.txt", "001  0:10:00\r\n900  0:20:00\r\n");
     NewRecorder();
-    display->answers.push_back(Answer::Cancel);
+    display->startupChoices.push_back(StartupChoice::Resume);
     recorder->PrepareRace();
     clock.Set(10, 30, 0);
     recorder->RecordFinish("31");
@@ -108,7 +102,7 @@ TEST_F(Recorder, TwoFinishesInOneSecondShareTheTime) {
 }
 
 TEST_F(Recorder, RaceTimeCountsOnPastMidnight) {
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     clock.Set(23, 50, 0);
     recorder->StartRace();
     clock.Set(0, 10, 5);
@@ -120,7 +114,7 @@ TEST_F(Recorder, RaceTimeCountsOnPastMidnight) {
 }
 
 TEST_F(Recorder, ClockTickUpdatesTheRaceClockOnlyWhileRunning) {
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     clock.Set(14, 5, 7);
     recorder->ClockTick();
     EXPECT_EQ(display->timeOfDay, "14:05:07");
@@ -132,14 +126,14 @@ TEST_F(Recorder, ClockTickUpdatesTheRaceClockOnlyWhileRunning) {
 }
 
 TEST_F(Recorder, ClockClickShowsTheTimeAndFocusesOnlyWhileRunning) {
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     clock.Set(8, 0, 1);
-    recorder->ClockClicked();
+    recorder->RefreshTimeOfDay();
     EXPECT_EQ(display->timeOfDay, "8:00:01");
     EXPECT_EQ(display->bibFocusRequests, 0);
     recorder->StartRace();
     const int before = display->bibFocusRequests;
-    recorder->ClockClicked();
+    recorder->RefreshTimeOfDay();
     EXPECT_EQ(display->bibFocusRequests, before + 1);
 }
 
@@ -148,7 +142,7 @@ TEST_F(Recorder, RestartWithCancelResumesTheRace) {
     const std::string file = FinishFile();
 
     clock.Set(10, 20, 5);
-    Prepare(Answer::Cancel);
+    Prepare(StartupChoice::Resume);
     EXPECT_TRUE(recorder->RaceRunning());
     EXPECT_EQ(recorder->StartTime(), 10 * 3600);
     EXPECT_EQ(display->raceClock, "0:20:05");
@@ -161,10 +155,9 @@ TEST_F(Recorder, RestartWithCancelResumesTheRace) {
     EXPECT_TRUE(display->bibShown);
     EXPECT_EQ(display->phase, Phase::Running);
     EXPECT_EQ(display->bibFocusRequests, 0) << "the window is not shown yet";
-    EXPECT_FALSE(recorder->SkipListFocus()) << "cleared by the load's own selection";
     EXPECT_EQ(FinishFile(), file) << "loading changes nothing";
 
-    recorder->LineClicked(0);
+    recorder->SelectLine(0);
     EXPECT_EQ(display->bibFocusRequests, 1) << "the next click focuses the bib field";
     clock.Set(10, 21, 0);
     recorder->RecordFinish("");
@@ -174,7 +167,7 @@ TEST_F(Recorder, RestartWithCancelResumesTheRace) {
 
 TEST_F(Recorder, ResumeWithAnEmptyFinishFileShowsCounterZero) {
     RaceWithFinishes({});
-    Prepare(Answer::Cancel);
+    Prepare(StartupChoice::Resume);
     EXPECT_EQ(display->counter, "0");
     EXPECT_EQ(display->selection, -1);
     EXPECT_TRUE(recorder->RaceRunning());
@@ -183,7 +176,7 @@ TEST_F(Recorder, ResumeWithAnEmptyFinishFileShowsCounterZero) {
 TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
     dir.Write("start.txt", "9:00:00\r\n");
     dir.Write("finish.txt", "003  0:12:40\r\n001  0:12:07  245\n002  0:12:31\r\n");
-    Prepare(Answer::Cancel);
+    Prepare(StartupChoice::Resume);
     EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:12:07  245", "002  0:12:31", "003  0:12:40"}));
     EXPECT_EQ(recorder->FinishCount(), 3);
 }
@@ -192,7 +185,7 @@ TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {
     RaceWithFinishes({{600, "245"}, {700, ""}});
     const std::string file = FinishFile();
     clock.now = {2026, 12, 22, 11 * 3600};
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     EXPECT_EQ(dir.Read("start.txt"), "");
     EXPECT_EQ(FinishFile(), "");
     EXPECT_EQ(dir.Read("finish-20261222-110000.txt"), file);
@@ -203,7 +196,7 @@ TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {
 TEST_F(Recorder, ANewRaceBesideAnOldFinishFileDoesNotMixThem) {
     dir.Write("start.txt", "");
     dir.Write("finish.txt", "001  0:10:00  5\r\n002  0:11:00\r\n");
-    Prepare(Answer::Cancel);
+    Prepare(StartupChoice::Resume);
     EXPECT_EQ(recorder->List().Count(), 0) << "the finish file is not read";
     EXPECT_EQ(recorder->FinishCount(), 0);
 
@@ -218,7 +211,7 @@ TEST_F(Recorder, ANewRaceBesideAnOldFinishFileDoesNotMixThem) {
 
 TEST_F(Recorder, AStaleTemporaryFileIsRemovedAtStart) {
     dir.Write("tavrel.tmp", "001  0:0");
-    Prepare(Answer::Ok);
+    Prepare(StartupChoice::NewRace);
     EXPECT_EQ(dir.Read("tavrel.tmp"), std::nullopt);
 }
 
@@ -226,7 +219,7 @@ TEST_F(Recorder, ABadStartTimeEndsThePreparationAndChangesNothing) {
     dir.Write("start.txt", "garbage\r\n");
     dir.Write("finish.txt", "001  0:10:00\r\n");
     NewRecorder();
-    display->answers.push_back(Answer::Cancel);
+    display->startupChoices.push_back(StartupChoice::Resume);
     EXPECT_THROW(recorder->PrepareRace(), RaceError);
     EXPECT_EQ(dir.Read("start.txt"), "garbage\r\n");
     EXPECT_EQ(FinishFile(), "001  0:10:00\r\n");
@@ -238,7 +231,7 @@ TEST_F(Recorder, TheCounterNeverWraps) {
     std::string lines;
     for (int n = 1; n <= 32767; ++n) lines += ComposeFinishLine(n, n % 36000) + "\r\n";
     dir.Write("finish.txt", lines);
-    Prepare(Answer::Cancel);
+    Prepare(StartupChoice::Resume);
     EXPECT_EQ(recorder->FinishCount(), 32767);
     EXPECT_THROW(recorder->RecordFinish(""), RaceError);
     EXPECT_EQ(recorder->FinishCount(), 32767);
@@ -246,7 +239,7 @@ TEST_F(Recorder, TheCounterNeverWraps) {
 
     dir.Write("finish.txt", lines + "32768  0:00:00\r\n");
     NewRecorder();
-    display->answers.push_back(Answer::Cancel);
+    display->startupChoices.push_back(StartupChoice::Resume);
     try {
         recorder->PrepareRace();
         ADD_FAILURE() << "a file with more lines cannot be loaded";

@@ -48,7 +48,7 @@ TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt", "start.txt"}));
 
     FakeDisplay again;
-    again.answers.push_back(Answer::Cancel);
+    again.startupChoices.push_back(StartupChoice::Resume);
     RaceRecorder resumed(again, clock, SystemFileSystem(), dir.Path());
     resumed.PrepareRace();
     EXPECT_EQ(again.lines, (std::vector<std::string>{"001  0:12:07  17", "002  0:12:31"}));

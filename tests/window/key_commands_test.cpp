@@ -108,8 +108,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, autoRepeat);
         QFETCH(int, command);
-        const KeyDown key = KeyDownOf(qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat);
-        QCOMPARE(int(CommandFor(key)), command);
+        QCOMPARE(int(CommandFor(qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat)), command);
     }
 
     void filter() {

@@ -54,6 +54,9 @@ private slots:
         QCOMPARE(run->Find<QLabel>("Label0")->pos(), QPoint(0, 608));
         QCOMPARE(run->Find<QLabel>("lblAuteur")->pos(), QPoint(142, 640));
         QVERIFY(!run->Find<QLabel>("lblAuteur")->text().isEmpty());
+#ifdef TAVREL_DEFAULT_CONTACT
+        QCOMPARE(run->Find<QLabel>("lblAuteur")->text(), QStringLiteral(TAVREL_DEFAULT_CONTACT));
+#endif
     }
 
     // The design sets each text in a box of fixed size: wrapped, it must fit.
@@ -77,8 +80,11 @@ private slots:
         run->Open(QStringLiteral("OK"));
         QCOMPARE(run->boxes->titles, QStringList{QStringLiteral("Opgelet")});
         QCOMPARE(run->boxes->buttons, QStringList{QStringLiteral("OK|Annuleren")});
-        QVERIFY(run->boxes->texts.at(0).startsWith(
-            QStringLiteral("moet de start van de wedstrijd nog gegeven worden,\n   of is dit")));
+        const QString question = QStringLiteral(
+            "moet de start van de wedstrijd nog gegeven worden,\n"
+            "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n\n"
+            "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
+        QCOMPARE(run->boxes->texts, QStringList{question});
         QCOMPARE(run->window->windowTitle(), QStringLiteral("Tavrel voor verwerking van uitslagen"));
     }
 
@@ -87,9 +93,8 @@ private slots:
         run->dir.Write("finish.txt", "001  0:10:00\r\n");
         run->boxes = std::make_unique<BoxAnswerer>();
         run->boxes->Escape();
-        run->window = std::make_unique<MainWindow>(run->clock, run->fs, run->dir.Path());
-        run->window->PrepareRace();
-        QVERIFY(run->window->Recorder().RaceRunning());
+        run->Create().PrepareRace();
+        QVERIFY(run->recorder->RaceRunning());
         QCOMPARE(run->FinishFile(), std::string("001  0:10:00\r\n"));
     }
 
@@ -160,7 +165,6 @@ private slots:
         QCOMPARE(run->Find<QLabel>("lblChrono")->text(), QStringLiteral("0:20:05"));
         QVERIFY(run->Start()->isHidden());
         QVERIFY(!run->Start()->isEnabled());
-        QVERIFY(!run->window->Recorder().SkipListFocus());
         QCOMPARE(QApplication::focusWidget(), run->Bib());  // the first focus, by the tab order
 
         // The next click on a line hands the focus to the bib-number field.
@@ -224,9 +228,7 @@ private slots:
         run->boxes = std::make_unique<BoxAnswerer>();
         run->boxes->Answer(QStringLiteral("Annuleren"));
         run->boxes->Answer(QStringLiteral("OK"));
-        run->window = std::make_unique<MainWindow>(run->clock, run->fs, run->dir.Path());
-        run->window->SetExitHandler([this](int status) { run->exitStatus = status; });
-        run->window->PrepareRace();
+        run->Create().PrepareRace();
         QCOMPARE(run->exitStatus, 1);
         QCOMPARE(run->boxes->titles, (QStringList{QStringLiteral("Opgelet"), QStringLiteral("Tavrel")}));
         QVERIFY(run->boxes->texts.last().contains(QStringLiteral("\"garbage\"")));

@@ -22,20 +22,30 @@ struct WindowRun {
     FakeClock clock;
     FaultyFileSystem fs;
     std::unique_ptr<BoxAnswerer> boxes;
+    std::unique_ptr<RaceRecorder> recorder;  // destroyed after the window
     std::unique_ptr<MainWindow> window;
     int exitStatus = -1;  // set when the program would have ended
 
     // Starts the window, answering the start-up question with `answer`
     // ("OK" or "Annuleren").
     MainWindow& Open(const QString& answer) {
-        window.reset();
         boxes = std::make_unique<BoxAnswerer>();
         boxes->Answer(answer);
-        window = std::make_unique<MainWindow>(clock, fs, dir.Path());
-        window->SetExitHandler([this](int status) { exitStatus = status; });
+        Create();
         window->PrepareRace();
         window->show();
         if (!QTest::qWaitForWindowActive(window.get())) qWarning("window not active");
+        return *window;
+    }
+
+    // A fresh window and recorder on the directory, put together as the
+    // program does; their exit only records the status.
+    MainWindow& Create() {
+        window.reset();
+        window = std::make_unique<MainWindow>();
+        recorder = std::make_unique<RaceRecorder>(window->Display(), clock, fs, dir.Path());
+        window->Attach(*recorder);
+        window->SetExitHandler([this](int status) { exitStatus = status; });
         return *window;
     }
 

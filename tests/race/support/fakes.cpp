@@ -67,14 +67,20 @@ std::vector<std::string> TempDir::Names() const {
     return names;
 }
 
-Answer FakeDisplay::ConfirmBox(std::string_view text, std::string_view title, Buttons buttons, Icon icon) {
-    questions.push_back({std::string(text), std::string(title), buttons, icon});
-    if (!answers.empty()) {
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    return buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+StartupChoice FakeDisplay::AskStartOrResume() {
+    questions.push_back(Question::StartOrResume);
+    if (startupChoices.empty()) return StartupChoice::NewRace;
+    const StartupChoice choice = startupChoices.front();
+    startupChoices.pop_front();
+    return choice;
+}
+
+bool FakeDisplay::Confirm(Question question) {
+    questions.push_back(question);
+    if (confirmations.empty()) return true;
+    const bool yes = confirmations.front();
+    confirmations.pop_front();
+    return yes;
 }
 
 void FakeDisplay::LineInserted(int index, std::string_view text) {

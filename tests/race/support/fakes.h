@@ -43,14 +43,11 @@ public:
 };
 
 // Records what the race record asks of the window, and answers its questions
-// from a queue (an empty queue answers with the default button).
+// from queues (an empty queue answers as the default button would: a new
+// race, yes).
 class FakeDisplay final : public RaceDisplay {
 public:
-    struct Question {
-        std::string text, title;
-        Buttons buttons;
-        Icon icon;
-    };
+    enum class Question { StartOrResume, Delete, Insert };
 
     void ShowTimeOfDay(std::string_view text) override { timeOfDay = text; }
     void ShowRaceClock(std::string_view text) override { raceClock = text; }
@@ -62,7 +59,9 @@ public:
     void SetStartButtonShown(bool shown) override { startShown = shown; }
     void SetStartButtonEnabled(bool enabled) override { startEnabled = enabled; }
     void ShowPhase(Phase shown) override { phase = shown; }
-    Answer ConfirmBox(std::string_view text, std::string_view title, Buttons buttons, Icon icon) override;
+    StartupChoice AskStartOrResume() override;
+    bool ConfirmDelete() override { return Confirm(Question::Delete); }
+    bool ConfirmInsert() override { return Confirm(Question::Insert); }
 
     void LineInserted(int index, std::string_view text) override;
     void LineRemoved(int index) override;
@@ -77,10 +76,14 @@ public:
     int bibFocusRequests = 0;
     std::optional<bool> startShown, startEnabled;
     std::optional<Phase> phase;
-    std::deque<Answer> answers;
-    std::vector<Question> questions;
-    std::vector<std::string> lines;  // the mirrored list
+    std::deque<StartupChoice> startupChoices;
+    std::deque<bool> confirmations;
+    std::vector<Question> questions;  // in the order asked
+    std::vector<std::string> lines;   // the mirrored list
     int selection = -1;
+
+private:
+    bool Confirm(Question question);
 };
 
 // The system's file system, with one chosen call made to fail. The calls of

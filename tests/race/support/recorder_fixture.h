@@ -20,17 +20,17 @@ protected:
         return *recorder;
     }
 
-    // A fresh program answering the start-up question with `answer`.
-    RaceRecorder& Prepare(Answer answer) {
+    // A fresh program answering the start-up question with `choice`.
+    RaceRecorder& Prepare(StartupChoice choice) {
         NewRecorder();
-        display->answers.push_back(answer);
+        display->startupChoices.push_back(choice);
         recorder->PrepareRace();
         return *recorder;
     }
 
     // A new race started at 10:00:00 with finishes at the given race seconds.
     RaceRecorder& RaceWithFinishes(std::initializer_list<std::pair<int, const char*>> finishes) {
-        Prepare(Answer::Ok);
+        Prepare(StartupChoice::NewRace);
         clock.Set(10, 0, 0);
         recorder->StartRace();
         for (const auto& [seconds, bib] : finishes) {

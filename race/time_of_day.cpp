@@ -1,4 +1,4 @@
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "race/time_text.h"
+#include "race/time_of_day.h"
 
 namespace tavrel {
 namespace {
