@@ -1,5 +1,8 @@
 #include "race/finish_line.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "race/time_of_day.h"
 
 namespace tavrel {
@@ -47,15 +50,57 @@ std::string WithBib(std::string_view line, std::string_view bib) {
 }
 
 std::string Renumbered(std::string_view line, int n) {
-    std::string result = Pad3(n);
-    result += kSeparator;
-    const std::size_t numberEnd = line.find(kSeparator);
-    if (numberEnd != std::string_view::npos) {
-        result += line.substr(numberEnd + kSeparator.size());
-    } else if (line.size() > 5) {
-        result += line.substr(5);
-    }
+    std::string result;
+    AppendRenumbered(result, line, n);
     return result;
+}
+
+bool SetNumber(std::string& line, int n) {
+    const std::string part = Pad3(n) + std::string(kSeparator);
+    return SetNumberPart(line, part);
+}
+
+void AppendRenumbered(std::string& out, std::string_view line, int n) {
+    out += Pad3(n);
+    out += kSeparator;
+    out += line.substr(NumberPartLength(line));
+}
+
+std::size_t NumberPartLength(std::string_view line) {
+    // Most lines start with their digits and the two spaces: the first two
+    // spaces are then right after the digits.
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits + 2 <= line.size() && line[digits] == ' ' && line[digits + 1] == ' ') return digits + 2;
+    const std::size_t numberEnd = line.find(kSeparator);
+    if (numberEnd != std::string_view::npos) return numberEnd + kSeparator.size();
+    return std::min<std::size_t>(line.size(), 5);
+}
+
+void PlaceNumbers::Next() {
+    std::size_t digit = sizeof text_ - kSeparator.size();
+    while (digit > 0) {
+        --digit;
+        if (text_[digit] != '9') {
+            ++text_[digit];
+            break;
+        }
+        text_[digit] = '0';
+    }
+    // Past 999 the number grows by a digit whenever a carry reaches the front.
+    if (digit < start_) start_ = digit;
+}
+
+bool SetNumberPart(std::string& line, std::string_view part) {
+    const std::size_t length = NumberPartLength(line);
+    if (length == part.size()) {
+        // The usual case: a number of the same width, overwritten in place.
+        if (std::memcmp(line.data(), part.data(), length) == 0) return false;
+        std::memcpy(line.data(), part.data(), length);
+        return true;
+    }
+    line.replace(0, length, part);
+    return true;
 }
 
 bool FinishLineLess(std::string_view a, std::string_view b) {

@@ -35,6 +35,31 @@ std::string WithBib(std::string_view line, std::string_view bib);
 // The line with its number replaced by Pad3(n); everything after the number's
 // two spaces is kept as it is.
 std::string Renumbered(std::string_view line, int n);
+// Renumbered(line, n) in place; false when the line already read so.
+bool SetNumber(std::string& line, int n);
+// Appends Renumbered(line, n) to out.
+void AppendRenumbered(std::string& out, std::string_view line, int n);
+
+// The length of what Renumbered replaces: the number and its two spaces, or
+// for a line without two spaces its first five characters.
+std::size_t NumberPartLength(std::string_view line);
+
+// Pad3(1), Pad3(2), Pad3(3), ... in turn, each with its two spaces, for a
+// renumbering of a long list without a division or an allocation per line.
+class PlaceNumbers {
+public:
+    // Pad3(n) + "  " for the current n, which starts at 1.
+    std::string_view Current() const { return {text_ + start_, sizeof text_ - start_}; }
+    void Next();
+
+private:
+    char text_[14] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', ' ', ' '};
+    std::size_t start_ = sizeof text_ - 5;  // three digits and two spaces
+};
+
+// Sets line's number part to `part` (a PlaceNumbers::Current()); false when
+// it already read so.
+bool SetNumberPart(std::string& line, std::string_view part);
 
 // True when line a sorts before line b in the finish list: by sequence number
 // as a number, then by text. Lines that do not start with a number sort after

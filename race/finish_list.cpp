@@ -7,23 +7,39 @@
 
 namespace tavrel {
 
+namespace {
+
+bool Less(const std::string& a, const std::string& b) { return FinishLineLess(a, b); }
+
+}  // namespace
+
 int FinishList::Add(std::string line) {
-    // The list is in order whenever Add runs, so a binary search finds the
-    // first line that sorts after the new one; a new finish goes last at once.
-    auto at = lines_.end();
-    if (!lines_.empty() && FinishLineLess(line, lines_.back())) {
-        at = std::upper_bound(lines_.begin(), lines_.end(), line,
-                              [](const std::string& a, const std::string& b) { return FinishLineLess(a, b); });
-    }
-    const int index = static_cast<int>(at - lines_.begin());
+    const int index = PlaceFor(line);
     InsertAt(index, std::move(line));
     return index;
+}
+
+int FinishList::PlaceFor(std::string_view line) const {
+    // The list is in order whenever Add runs, so a binary search finds the
+    // first line that sorts after the new one; a new finish goes last at once.
+    if (lines_.empty() || !FinishLineLess(line, lines_.back())) return Count();
+    const auto at = std::upper_bound(lines_.begin(), lines_.end(), line,
+                                     [](std::string_view a, const std::string& b) { return FinishLineLess(a, b); });
+    return static_cast<int>(at - lines_.begin());
+}
+
+void FinishList::Load(std::vector<std::string> lines) {
+    assert(lines_.empty());
+    // Adding one by one puts each line after the equal ones before it: a stable sort.
+    if (!std::is_sorted(lines.begin(), lines.end(), Less)) std::stable_sort(lines.begin(), lines.end(), Less);
+    lines_ = std::move(lines);
+    if (observer_ != nullptr && !lines_.empty()) observer_->LinesInserted(0, lines_);
 }
 
 void FinishList::InsertAt(int index, std::string line) {
     assert(index >= 0 && index <= Count());
     lines_.insert(lines_.begin() + index, std::move(line));
-    if (observer_ != nullptr) observer_->LineInserted(index, lines_[static_cast<std::size_t>(index)]);
+    if (observer_ != nullptr) observer_->LinesInserted(index, Span(index, 1));
     if (selection_ >= index) SelectionMoved(selection_ + 1);
 }
 
@@ -41,7 +57,29 @@ void FinishList::RemoveAt(int index) {
 void FinishList::SetLine(int index, std::string text) {
     assert(index >= 0 && index < Count());
     lines_[static_cast<std::size_t>(index)] = std::move(text);
-    if (observer_ != nullptr) observer_->LineReplaced(index, lines_[static_cast<std::size_t>(index)]);
+    if (observer_ != nullptr) observer_->LinesReplaced(index, Span(index, 1));
+}
+
+void FinishList::Renumber() {
+    int first = -1;
+    int last = -1;
+    PlaceNumbers number;
+    for (int i = 0; i < Count(); ++i, number.Next()) {
+        if (SetNumberPart(lines_[static_cast<std::size_t>(i)], number.Current())) {
+            if (first == -1) first = i;
+            last = i;
+        }
+    }
+    if (observer_ != nullptr && first != -1) observer_->LinesReplaced(first, Span(first, last - first + 1));
+}
+
+void FinishList::Apply(const FinishListEdit& edit) {
+    switch (edit.kind) {
+        case FinishListEdit::Kind::Insert: InsertAt(edit.index, std::string(edit.line)); break;
+        case FinishListEdit::Kind::Remove: RemoveAt(edit.index); break;
+        case FinishListEdit::Kind::Replace: SetLine(edit.index, std::string(edit.line)); break;
+    }
+    if (edit.renumber) Renumber();
 }
 
 void FinishList::SetSelection(int index) {

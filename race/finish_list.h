@@ -1,22 +1,38 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tavrel {
 
-// Told of every change of a FinishList, so that a view can mirror it.
+// Told of every change of a FinishList once it is made, so that a view can
+// mirror it.
 class FinishListObserver {
 public:
-    virtual void LineInserted(int index, std::string_view text) = 0;
+    // Lines first .. first + lines.size() - 1 are new; `lines` are their texts.
+    virtual void LinesInserted(int first, std::span<const std::string> lines) = 0;
     virtual void LineRemoved(int index) = 0;
-    virtual void LineReplaced(int index, std::string_view text) = 0;
+    // Lines first .. first + lines.size() - 1 now read as `lines`.
+    virtual void LinesReplaced(int first, std::span<const std::string> lines) = 0;
     // The selection is now `index` (-1: none), whatever changed it.
     virtual void SelectionSet(int index) = 0;
 
 protected:
     ~FinishListObserver() = default;
+};
+
+// One correction of the finish list, described before it is made, so that
+// the finish file can take it first (RaceFiles::SaveFinishList) and the list
+// after (FinishList::Apply), to the same result.
+struct FinishListEdit {
+    enum class Kind { Insert, Remove, Replace };
+
+    Kind kind = Kind::Replace;
+    int index = 0;          // the line inserted, removed or replaced
+    std::string_view line;  // the inserted or new line; unused by Remove
+    bool renumber = false;  // afterwards every line gets the number of its place
 };
 
 // The finish lines in display order (index 0 is the top line) and the
@@ -34,6 +50,11 @@ public:
     // (FinishLineLess), so a new finish lands at the end and lines loaded from
     // the file come out in number order. Returns the line's index.
     int Add(std::string line);
+    // The index Add would give the line, without adding it.
+    int PlaceFor(std::string_view line) const;
+    // REQUIRES: the list is empty. The lines in the order that adding them
+    // one by one gives, told to the observer as one insertion.
+    void Load(std::vector<std::string> lines);
 
     // REQUIRES: 0 <= index <= Count(). The line goes exactly at index.
     void InsertAt(int index, std::string line);
@@ -41,6 +62,11 @@ public:
     void RemoveAt(int index);
     // REQUIRES: 0 <= index < Count().
     void SetLine(int index, std::string text);
+    // Every line gets the number of its place (1 for the top line), changed
+    // in place; the lines that changed are told as one replacement.
+    void Renumber();
+    // REQUIRES: the edit's index is valid for its kind, as above.
+    void Apply(const FinishListEdit& edit);
 
     const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
     int Count() const { return static_cast<int>(lines_.size()); }
@@ -52,6 +78,9 @@ public:
 
 private:
     void SelectionMoved(int selection);
+    std::span<const std::string> Span(int first, int count) const {
+        return {lines_.data() + first, static_cast<std::size_t>(count)};
+    }
 
     std::vector<std::string> lines_;
     int selection_ = -1;

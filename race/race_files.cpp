@@ -1,7 +1,10 @@
 #include "race/race_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "race/finish_line.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -84,12 +87,51 @@ void RaceFiles::AppendFinishLine(std::string_view line) {
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
-    std::string content;
+    text_.clear();
     for (const std::string& line : lines) {
-        content += line;
-        content += kLineEnd;
+        text_ += line;
+        text_ += kLineEnd;
     }
-    ReplaceFinishFile(content);
+    ReplaceFinishFile(text_);
+}
+
+void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit) {
+    using Kind = FinishListEdit::Kind;
+    // One pass over the list into a buffer sized for the worst case: a
+    // renumbering may give each line a whole new number part.
+    const std::size_t numberPart = std::max<std::size_t>(5, std::to_string(lines.size() + 1).size()) + 2;
+    std::size_t bound = edit.line.size() + kLineEnd.size() + numberPart;
+    for (const std::string& line : lines) bound += line.size() + kLineEnd.size() + numberPart;
+    text_.resize(bound);
+    char* out = text_.data();
+    const auto copy = [&out](std::string_view part) {
+        if (!part.empty()) std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    };
+    PlaceNumbers number;
+    const auto add = [&](std::string_view line) {
+        if (edit.renumber) {
+            copy(number.Current());
+            number.Next();
+            line.remove_prefix(NumberPartLength(line));
+        }
+        copy(line);
+        copy(kLineEnd);
+    };
+    const auto at = static_cast<std::size_t>(edit.index);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i != at) {
+            add(lines[i]);
+        } else if (edit.kind == Kind::Insert) {
+            add(edit.line);
+            add(lines[i]);
+        } else if (edit.kind == Kind::Replace) {
+            add(edit.line);
+        }
+    }
+    if (at == lines.size() && edit.kind == Kind::Insert) add(edit.line);
+    text_.resize(static_cast<std::size_t>(out - text_.data()));
+    ReplaceFinishFile(text_);
 }
 
 void RaceFiles::ReplaceFinishFile(std::string_view content) {

@@ -8,6 +8,7 @@
 #include "race/clock.h"
 #include "race/durable_file.h"
 #include "race/file_system.h"
+#include "race/finish_list.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
@@ -53,6 +54,9 @@ public:
     // first append ends that line first, so the new line stays a line of its own.
     void AppendFinishLine(std::string_view line);
     void SaveFinishList(const std::vector<std::string>& lines);
+    // The finish file becomes `lines` with `edit` made, as FinishList::Apply
+    // makes it: so the file can take a correction before the list does.
+    void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept.
     std::vector<std::string> ReadFinishLines();
 
@@ -65,6 +69,7 @@ private:
     void ReplaceFinishFile(std::string_view content);
 
     DurableFile file_;
+    std::string text_;                  // the finish file's text being saved, kept to reuse its memory
     std::string_view unendedLastLine_;  // what the finish file's last line lacks: "", "\n" or "\r\n"
 };
 

@@ -57,10 +57,8 @@ void RaceRecorder::LoadFinishList() {
                         " regels, meer dan de " + std::to_string(kMaxFinishes) +
                         " aankomsten die het programma kan tellen.");
     }
-    for (std::string& line : lines) {
-        CountOneMore();
-        list_.Add(std::move(line));
-    }
+    finishCount_ = static_cast<int>(lines.size());
+    list_.Load(std::move(lines));
     ShowFinishCount();
     // The window is not shown yet: the selection takes no focus, the first
     // focus goes to the bib-number field by the window's own order.
@@ -87,23 +85,20 @@ void RaceRecorder::RecordFinish(const std::string& bib) {
     CountOneMore();
     elapsedTime_ = RaceTime(startTime_, Now());
     const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
-    // The new line is the last one, unless the file was edited by hand; the
-    // bib number must go on the line just added either way.
-    const int added = list_.Add(line);
-    Select(added);
-    // When the line is the last one, a single append writes it with its bib,
-    // so that a crash can never keep the finish and lose its bib.
-    const bool last = added == list_.Count() - 1;
-    if (!bib.empty() && last) list_.SetLine(added, WithBib(line, bib));
-    files_.AppendFinishLine(list_.Line(added));
+    std::string withBib = bib.empty() ? line : WithBib(line, bib);
+    // The new line is the last one, unless the file was edited by hand. Then
+    // a single append writes it with its bib, so that a crash can never keep
+    // the finish and lose its bib; else the finish is appended at once and
+    // the file rewritten with the bib on the line in its place.
+    const int at = list_.PlaceFor(line);
+    const bool last = at == list_.Count();
+    files_.AppendFinishLine(last ? withBib : line);
+    if (!last && !bib.empty()) files_.SaveFinishList(list_.Lines(), {FinishListEdit::Kind::Insert, at, withBib});
+    // On disk: now the display.
+    list_.InsertAt(at, std::move(withBib));
+    Select(at);
     ShowFinishCount();
-    if (!bib.empty()) {
-        if (!last) {
-            list_.SetLine(added, WithBib(line, bib));
-            files_.SaveFinishList(list_.Lines());
-        }
-        display_.ClearBibField();
-    }
+    if (!bib.empty()) display_.ClearBibField();
     display_.FocusBibField();
 }
 
@@ -126,9 +121,9 @@ void RaceRecorder::SelectLine(int index) {
 void RaceRecorder::AttachBib(const std::string& bib) {
     const int selected = list_.Selection();
     if (selected == -1) return;
-    list_.SetLine(selected, WithBib(list_.Line(selected), bib));
+    const std::string line = WithBib(list_.Line(selected), bib);
+    Correct({FinishListEdit::Kind::Replace, selected, line});
     display_.ClearBibField();
-    files_.SaveFinishList(list_.Lines());
     if (selected < list_.Count() - 1) Select(selected + 1);
     display_.FocusBibField();
 }
@@ -137,8 +132,8 @@ void RaceRecorder::DeleteLine() {
     const int selected = list_.Selection();
     if (selected == -1) return;
     if (!display_.ConfirmDelete()) return;
-    list_.RemoveAt(selected);
-    RenumberFinishList();
+    Correct({FinishListEdit::Kind::Remove, selected, {}, true});
+    AfterRenumbering();
     if (selected < list_.Count()) Select(selected);
 }
 
@@ -147,8 +142,8 @@ void RaceRecorder::InsertPlaceholder() {
     if (selected == -1) return;
     if (!display_.ConfirmInsert()) return;
     if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
-    list_.InsertAt(selected, std::string(kPlaceholderLine));
-    RenumberFinishList();
+    Correct({FinishListEdit::Kind::Insert, selected, kPlaceholderLine, true});
+    AfterRenumbering();
 }
 
 void RaceRecorder::SelectPrevious() {
@@ -161,12 +156,15 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::RenumberFinishList() {
-    for (int i = 1; i <= list_.Count(); ++i) list_.SetLine(i - 1, Renumbered(list_.Line(i - 1), i));
+void RaceRecorder::Correct(const FinishListEdit& edit) {
+    files_.SaveFinishList(list_.Lines(), edit);
+    list_.Apply(edit);
+}
+
+void RaceRecorder::AfterRenumbering() {
     finishCount_ = list_.Count();
     ShowFinishCount();
     Select(finishCount_ - 1);
-    files_.SaveFinishList(list_.Lines());
 }
 
 void RaceRecorder::Select(int index) {

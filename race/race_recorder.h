@@ -68,7 +68,10 @@ public:
 private:
     TimeOfDay Now();
     void LoadFinishList();
-    void RenumberFinishList();
+    // The correction on disk first, then in the list and so on the display.
+    void Correct(const FinishListEdit& edit);
+    // After a renumbering correction: the counter and the selection on the last line.
+    void AfterRenumbering();
     // Sets the selection and hands the focus back to the bib-number field.
     void Select(int index);
     void ShowFinishCount();

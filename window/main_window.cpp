@@ -231,9 +231,9 @@ StartupChoice MainWindow::AskStartOrResume() { return tavrel::AskStartOrResume(t
 bool MainWindow::ConfirmDelete() { return tavrel::ConfirmDelete(this); }
 bool MainWindow::ConfirmInsert() { return tavrel::ConfirmInsert(this); }
 
-void MainWindow::LineInserted(int index, std::string_view text) {
+void MainWindow::LinesInserted(int first, std::span<const std::string> lines) {
     const QSignalBlocker blocker(lstFinish_);
-    lstFinish_->insertItem(index, LatinText(text));
+    for (const std::string& line : lines) lstFinish_->insertItem(first++, LatinText(line));
 }
 
 void MainWindow::LineRemoved(int index) {
@@ -241,9 +241,9 @@ void MainWindow::LineRemoved(int index) {
     delete lstFinish_->takeItem(index);
 }
 
-void MainWindow::LineReplaced(int index, std::string_view text) {
+void MainWindow::LinesReplaced(int first, std::span<const std::string> lines) {
     const QSignalBlocker blocker(lstFinish_);
-    lstFinish_->item(index)->setText(LatinText(text));
+    for (const std::string& line : lines) lstFinish_->item(first++)->setText(LatinText(line));
 }
 
 void MainWindow::SelectionSet(int index) {

@@ -76,9 +76,9 @@ private:
     StartupChoice AskStartOrResume() override;
     bool ConfirmDelete() override;
     bool ConfirmInsert() override;
-    void LineInserted(int index, std::string_view text) override;
+    void LinesInserted(int first, std::span<const std::string> lines) override;
     void LineRemoved(int index) override;
-    void LineReplaced(int index, std::string_view text) override;
+    void LinesReplaced(int first, std::span<const std::string> lines) override;
     void SelectionSet(int index) override;
 
     RaceRecorder* recorder_ = nullptr;

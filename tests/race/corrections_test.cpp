@@ -94,6 +94,46 @@ TEST_F(Corrections, DeleteLine) {
     }
 }
 
+// The display follows the disk: whatever the window shows of a change, the
+// finish file already holds it.
+TEST_F(Corrections, EveryChangeIsOnDiskBeforeTheDisplayShowsIt) {
+    static const struct {
+        const char* name;
+        const char* handEditedFile;  // resumed from this finish file, if set
+        int selected;
+        void (*act)(RaceRecorder&);
+    } cases[] = {
+        {"a finish", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish(""); }},
+        {"a finish with a bib", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish("9"); }},
+        {"a finish with a bib before a hand-numbered last line", "001  0:12:07\r\n050  0:20:00\r\n", -1,
+         [](RaceRecorder& r) { r.RecordFinish("12"); }},
+        {"a bib on the top line", nullptr, 0, [](RaceRecorder& r) { r.AttachBib("3"); }},
+        {"the top line deleted", nullptr, 0, [](RaceRecorder& r) { r.DeleteLine(); }},
+        {"a line inserted above the top line", nullptr, 0, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
+        {"a line inserted above the last line", nullptr, 4, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.handEditedFile != nullptr) {
+            dir.Write("finish.txt", c.handEditedFile);
+            Prepare(StartupChoice::Resume);
+        }
+        if (c.selected >= 0) SelectLine(c.selected);
+        const std::string before = FinishFile();
+        std::vector<std::string> seen;
+        display->onShow = [&] { seen.push_back(FinishFile()); };
+        clock.Set(10, 30, 0);
+        c.act(*recorder);
+        display->onShow = nullptr;
+
+        EXPECT_NE(FinishFile(), before);
+        EXPECT_EQ(FinishFile(), ListAsFile());
+        ASSERT_FALSE(seen.empty());
+        for (const std::string& file : seen) EXPECT_EQ(file, FinishFile());
+    }
+}
+
 TEST_F(Corrections, DeletingTheOnlyLineEmptiesEverything) {
     RaceWithFinishes({{60, "3"}});
     SelectLine(0);

@@ -57,7 +57,25 @@ TEST(Renumbered, ReplacesTheNumberOnly) {
         {"1000  0:40:00", 1001, "1001  0:40:00"},
         {"1000  0:40:00  7", 999, "999  0:40:00  7"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Renumbered(c.line, c.n), c.expected) << c.line << " -> " << c.n;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Renumbered(c.line, c.n), c.expected) << c.line << " -> " << c.n;
+        std::string inPlace = c.line;
+        EXPECT_EQ(SetNumber(inPlace, c.n), std::string_view(c.line) != c.expected) << c.line << " -> " << c.n;
+        EXPECT_EQ(inPlace, c.expected) << "in place: " << c.line << " -> " << c.n;
+        std::string appended = "x";
+        AppendRenumbered(appended, c.line, c.n);
+        EXPECT_EQ(appended, "x" + std::string(c.expected)) << "appended: " << c.line << " -> " << c.n;
+    }
+}
+
+TEST(SetNumber, LeavesALineAlreadyNumberedSoUntouched) {
+    for (const char* line : {"004  9:59:59", "1000  0:40:00  7", "001  "}) {
+        std::string text = line;
+        const char* memory = text.data();
+        EXPECT_FALSE(SetNumber(text, std::stoi(line))) << line;
+        EXPECT_EQ(text, line);
+        EXPECT_EQ(text.data(), memory);
+    }
 }
 
 TEST(Renumbered, RepeatedRenumberingPilesNothingUp) {

@@ -2,6 +2,8 @@
 
 #include "race/finish_line.h"
 #include "race/finish_list.h"
+#include "race/os.h"
+#include "race/race_files.h"
 #include "support/fakes.h"
 
 namespace tavrel {
@@ -50,6 +52,7 @@ TEST(FinishList, ObserverMirrorsEveryChange) {
     list.SetSelection(2);
     list.InsertAt(1, "999  9:59:59");
     EXPECT_EQ(view.selection, 3) << "the selected line moved down";
+    list.Renumber();
     list.SetLine(0, "001  0:00:01  7");
     list.RemoveAt(2);
     EXPECT_EQ(view.lines, list.Lines());
@@ -58,6 +61,122 @@ TEST(FinishList, ObserverMirrorsEveryChange) {
     EXPECT_EQ(list.Selection(), -1) << "removing the selected line clears the selection";
     EXPECT_EQ(view.selection, -1);
     EXPECT_EQ(view.lines, list.Lines());
+}
+
+// Counts what the observer is told, beside mirroring it.
+class CountingView final : public FinishListObserver {
+public:
+    void LinesInserted(int first, std::span<const std::string> texts) override {
+        ++inserts;
+        mirror.LinesInserted(first, texts);
+    }
+    void LineRemoved(int index) override { mirror.LineRemoved(index); }
+    void LinesReplaced(int first, std::span<const std::string> texts) override {
+        replaced.emplace_back(first, static_cast<int>(texts.size()));
+        mirror.LinesReplaced(first, texts);
+    }
+    void SelectionSet(int index) override { mirror.SelectionSet(index); }
+
+    testing::FakeDisplay mirror;
+    int inserts = 0;
+    std::vector<std::pair<int, int>> replaced;  // first line, count
+};
+
+TEST(FinishList, LoadOrdersAsAddingOneByOneAndTellsOneInsertion) {
+    static const std::vector<std::string> cases[] = {
+        {},
+        {"001  0:12:07", "002  0:12:31  245", "003  0:12:40"},
+        {"003  0:12:40", "001  0:12:07", "002  0:12:31", "001  0:12:07  5", "garbage", "1000  1:00:00", "999  0:59:59"},
+        {"002  0:00:02  b", "002  0:00:02  a", "", "002  0:00:02  b", "x", "0002  0:00:02"},
+    };
+    for (const std::vector<std::string>& lines : cases) {
+        FinishList added;
+        for (const std::string& line : lines) added.Add(line);
+        CountingView view;
+        FinishList loaded;
+        loaded.SetObserver(&view);
+        loaded.Load(lines);
+        EXPECT_EQ(loaded.Lines(), added.Lines());
+        EXPECT_EQ(view.mirror.lines, added.Lines());
+        EXPECT_EQ(view.inserts, lines.empty() ? 0 : 1);
+    }
+}
+
+TEST(FinishList, PlaceForIsWhereAddPutsTheLine) {
+    FinishList list;
+    list.Load({"001  0:00:01", "002  0:00:02", "004  0:00:04"});
+    for (const char* line : {"000  0:00:00", "001  0:00:01", "003  0:00:03", "005  0:00:05", "zz"}) {
+        FinishList copy;
+        copy.Load(list.Lines());
+        const int place = list.PlaceFor(line);
+        EXPECT_EQ(copy.Add(line), place) << line;
+    }
+}
+
+TEST(FinishList, RenumberTellsOnlyTheChangedLinesAsOneReplacement) {
+    static const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> after;
+        std::vector<std::pair<int, int>> replaced;
+    } cases[] = {
+        {"in order", {"001  0:00:01", "002  0:00:02"}, {"001  0:00:01", "002  0:00:02"}, {}},
+        {"after a removal at the top",
+         {"002  0:00:02", "003  0:00:03  7", "004  0:00:04"},
+         {"001  0:00:02", "002  0:00:03  7", "003  0:00:04"},
+         {{0, 3}}},
+        {"a placeholder in the middle",
+         {"001  0:00:01", "999  9:59:59", "002  0:00:02"},
+         {"001  0:00:01", "002  9:59:59", "003  0:00:02"},
+         {{1, 2}}},
+        {"across the thousand",
+         {"998  0:00:01", "999  0:00:02", "1000  0:00:03", "1001  0:00:04"},
+         {"001  0:00:01", "002  0:00:02", "003  0:00:03", "004  0:00:04"},
+         {{0, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingView view;
+        FinishList list;
+        list.SetObserver(&view);
+        for (const std::string& line : c.lines) list.InsertAt(list.Count(), line);
+        list.Renumber();
+        EXPECT_EQ(list.Lines(), c.after);
+        EXPECT_EQ(view.mirror.lines, c.after);
+        EXPECT_EQ(view.replaced, c.replaced);
+    }
+}
+
+// The finish file takes an edit before the list does: both must come out the same.
+TEST(FinishListEdit, TheFileTakesItAsTheListDoes) {
+    using Kind = FinishListEdit::Kind;
+    const std::vector<std::string> lines{"001  0:12:07", "002  0:12:31  245", "odd", "004  0:12:40  ", "1000  1:00:00"};
+    static const struct {
+        const char* name;
+        FinishListEdit edit;
+    } cases[] = {
+        {"insert at the top", {Kind::Insert, 0, kPlaceholderLine, true}},
+        {"insert in the middle", {Kind::Insert, 2, kPlaceholderLine, true}},
+        {"insert at the end, not renumbered", {Kind::Insert, 5, "006  1:00:01  9", false}},
+        {"insert in the middle, not renumbered", {Kind::Insert, 1, "001  0:12:08  3", false}},
+        {"remove the top line", {Kind::Remove, 0, {}, true}},
+        {"remove the last line", {Kind::Remove, 4, {}, true}},
+        {"remove, not renumbered", {Kind::Remove, 1, {}, false}},
+        {"replace", {Kind::Replace, 1, "002  0:12:31  17", false}},
+        {"replace the last line, renumbered", {Kind::Replace, 4, "1000  1:00:00  8", true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        RaceFiles files(SystemFileSystem(), dir.Path());
+        files.SaveFinishList(lines, c.edit);
+        FinishList list;
+        for (const std::string& line : lines) list.InsertAt(list.Count(), line);
+        list.Apply(c.edit);
+        std::string expected;
+        for (const std::string& line : list.Lines()) expected += line + "\r\n";
+        EXPECT_EQ(dir.Read("finish.txt"), expected);
+    }
 }
 
 }  // namespace

@@ -83,14 +83,19 @@ bool FakeDisplay::Confirm(Question question) {
     return yes;
 }
 
-void FakeDisplay::LineInserted(int index, std::string_view text) {
-    lines.insert(lines.begin() + index, std::string(text));
+void FakeDisplay::LinesInserted(int first, std::span<const std::string> texts) {
+    Shown();
+    lines.insert(lines.begin() + first, texts.begin(), texts.end());
 }
 
-void FakeDisplay::LineRemoved(int index) { lines.erase(lines.begin() + index); }
+void FakeDisplay::LineRemoved(int index) {
+    Shown();
+    lines.erase(lines.begin() + index);
+}
 
-void FakeDisplay::LineReplaced(int index, std::string_view text) {
-    lines[static_cast<std::size_t>(index)] = std::string(text);
+void FakeDisplay::LinesReplaced(int first, std::span<const std::string> texts) {
+    Shown();
+    std::copy(texts.begin(), texts.end(), lines.begin() + first);
 }
 
 void FaultyFileSystem::FailOn(Op op, int nth, std::errc error, bool partial) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,24 +51,60 @@ class FakeDisplay final : public RaceDisplay {
 public:
     enum class Question { StartOrResume, Delete, Insert };
 
-    void ShowTimeOfDay(std::string_view text) override { timeOfDay = text; }
-    void ShowRaceClock(std::string_view text) override { raceClock = text; }
-    void ShowRaceClockDisplay() override { raceClockVisible = true; }
-    void ShowCounter(std::string_view text) override { counter = std::string(text); }
-    void ClearBibField() override { ++bibClears; }
-    void ShowBibField() override { bibShown = true; }
-    void FocusBibField() override { ++bibFocusRequests; }
-    void SetStartButtonShown(bool shown) override { startShown = shown; }
-    void SetStartButtonEnabled(bool enabled) override { startEnabled = enabled; }
-    void ShowPhase(Phase shown) override { phase = shown; }
+    void ShowTimeOfDay(std::string_view text) override {
+        Shown();
+        timeOfDay = text;
+    }
+    void ShowRaceClock(std::string_view text) override {
+        Shown();
+        raceClock = text;
+    }
+    void ShowRaceClockDisplay() override {
+        Shown();
+        raceClockVisible = true;
+    }
+    void ShowCounter(std::string_view text) override {
+        Shown();
+        counter = std::string(text);
+    }
+    void ClearBibField() override {
+        Shown();
+        ++bibClears;
+    }
+    void ShowBibField() override {
+        Shown();
+        bibShown = true;
+    }
+    void FocusBibField() override {
+        Shown();
+        ++bibFocusRequests;
+    }
+    void SetStartButtonShown(bool shown) override {
+        Shown();
+        startShown = shown;
+    }
+    void SetStartButtonEnabled(bool enabled) override {
+        Shown();
+        startEnabled = enabled;
+    }
+    void ShowPhase(Phase shown) override {
+        Shown();
+        phase = shown;
+    }
     StartupChoice AskStartOrResume() override;
     bool ConfirmDelete() override { return Confirm(Question::Delete); }
     bool ConfirmInsert() override { return Confirm(Question::Insert); }
 
-    void LineInserted(int index, std::string_view text) override;
+    void LinesInserted(int first, std::span<const std::string> texts) override;
     void LineRemoved(int index) override;
-    void LineReplaced(int index, std::string_view text) override;
-    void SelectionSet(int index) override { selection = index; }
+    void LinesReplaced(int first, std::span<const std::string> texts) override;
+    void SelectionSet(int index) override {
+        Shown();
+        selection = index;
+    }
+
+    // Called at each change of the display (not at a question), before it is made.
+    std::function<void()> onShow;
 
     std::string timeOfDay, raceClock;
     bool raceClockVisible = false;
@@ -84,6 +122,9 @@ public:
 
 private:
     bool Confirm(Question question);
+    void Shown() const {
+        if (onShow) onShow();
+    }
 };
 
 // The system's file system, with one chosen call made to fail. The calls of
