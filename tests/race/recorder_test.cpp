@@ -93,6 +93,7 @@ TEST_F(Recorder, ABibGoesOnTheNewLineEvenWhenAHandEditedFileSortsItHigher) {
     recorder->RecordFinish("31");
     EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", "900  0:20:00"}));
     EXPECT_EQ(display->selection, 1);
+    EXPECT_EQ(display->bibClears, 1) << "the field is emptied for the next runner";
     EXPECT_EQ(FinishFile(), ListAsFile());
 }
 
@@ -179,6 +180,35 @@ TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
     Prepare(StartupChoice::Resume);
     EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:12:07  245", "002  0:12:31", "003  0:12:40"}));
     EXPECT_EQ(recorder->FinishCount(), 3);
+}
+
+// An empty line in the finish file is a line like any other: it is counted,
+// and the next finish is numbered after it and appended to what was there.
+TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
+    static const struct {
+        const char* name;
+        const char* file;
+        int count;
+        const char* next;
+    } cases[] = {
+        {"an empty line between", "001  0:12:07\r\n\r\n002  0:12:31\r\n", 3, "004  0:21:00"},
+        {"an empty first line", "\r\n001  0:12:07  245\r\n", 2, "003  0:21:00"},
+        {"an empty last line", "001  0:12:07\r\n002  0:12:31\r\n\r\n", 3, "004  0:21:00"},
+        {"only empty lines", "\r\n\r\n", 2, "003  0:21:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", c.file);
+        Prepare(StartupChoice::Resume);
+        EXPECT_EQ(recorder->FinishCount(), c.count);
+        EXPECT_EQ(display->counter, std::to_string(c.count));
+        clock.Set(10, 21, 0);
+        recorder->RecordFinish("");
+        EXPECT_EQ(display->counter, std::to_string(c.count + 1));
+        EXPECT_EQ(FinishFile(), std::string(c.file) + c.next + "\r\n");
+        EXPECT_EQ(recorder->List().Line(recorder->List().Selection()), c.next);
+    }
 }
 
 TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {

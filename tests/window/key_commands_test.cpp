@@ -201,6 +201,26 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), run->Bib());
     }
 
+    // The key-down is the command: the bib is on the line before Ctrl is let
+    // go, and letting go runs nothing more.
+    void ctrlAttachesOnItsKeyDown() {
+        FiveFinishes();
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("33");
+        SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
+        Lines expected = five;
+        expected[2] = QStringLiteral("003  0:12:40  33");
+        QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        QCOMPARE(run->Bib()->text(), QString());
+        QCOMPARE(run->List()->currentRow(), 3);
+
+        ReleaseKey(Qt::Key_Control);
+        QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+        QCOMPARE(run->List()->currentRow(), 3);
+    }
+
     void aChordWithCtrlWipesNoBib() {
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
