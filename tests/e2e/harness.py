@@ -124,6 +124,14 @@ def race_folder():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def fake_clock(moment, frozen=True):
+    """What goes before the program's command line so that its wall clock
+    reads `moment` ("YYYY-MM-DD hh:mm:ss", local time): standing still there,
+    or running on from it. Its timers keep the real monotonic clock, so the
+    window goes on working either way."""
+    return ["faketime", "--exclude-monotonic", "-f", moment if frozen else "@" + moment]
+
+
 class Race:
     """One run of the program in `folder`, on its own display.
 
@@ -262,7 +270,12 @@ class Race:
             time.sleep(0.05)
             again = self.read(name)
             return (again,) if again == content else None
-        return poll(f"{name} to match", settled, timeout)[0]
+        try:
+            return poll(f"{name} to match", settled, timeout)[0]
+        except Timeout:
+            content = self.read(name)
+            shown = content if content is None or len(content) <= 300 else b"..." + content[-300:]
+            raise Timeout(f"timed out waiting for {name} to match; it holds {shown!r}") from None
 
 
 def finish_lines(content):

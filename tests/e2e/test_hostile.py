@@ -4,17 +4,24 @@ The program either starts and goes on recording, or, where the start time
 cannot be read (or the file holds more finishes than it can count), ends
 with its clear message. It never crashes or hangs, and loading never
 changes a file.
+
+The program runs on a wall clock that stands still, so that each row knows
+the race time of the finish it adds: the rows take turns at a moment after
+the start of 9:30:00 and at one after midnight, before it, where the race
+time counts on past midnight.
 """
 
 import os
 import re
 import unittest
 
-from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, race_folder
+from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, fake_clock, race_folder
 
 START = b"9:30:00\r\n"
 FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
 BOM = b"\xef\xbb\xbf"
+# (the wall clock, the race time of a finish then)
+MOMENTS = [("2026-03-14 10:00:00", b"0:30:00"), ("2026-03-15 00:10:00", b"14:40:00")]
 
 
 def numbered(count):
@@ -48,13 +55,14 @@ ROWS = [
 class HostileFiles(unittest.TestCase):
 
     def test_files_as_they_may_be_found(self):
-        for name, start, finish, starts in ROWS:
-            with self.subTest(name), race_folder() as folder:
+        for index, (name, start, finish, starts) in enumerate(ROWS):
+            moment, race_time = MOMENTS[index % len(MOMENTS)]
+            with self.subTest(name, clock=moment), race_folder() as folder:
                 files = {"start.txt": start, "finish.txt": finish}
                 for file_name, content in files.items():
                     with open(os.path.join(folder, file_name), "wb") as f:
                         f.write(content)
-                with Race(folder=folder) as race:
+                with Race(folder=folder, wrap=fake_clock(moment)) as race:
                     race.answer(QUESTION_TITLE, "Escape")
                     if not starts:
                         self.assertEqual(race.dismiss_error(), 1)
@@ -76,6 +84,7 @@ class HostileFiles(unittest.TestCase):
                         self.assertRegex(added, rb"^\r?\n")
                         added = re.sub(rb"^\r?\n", b"", added)
                     self.assertTrue(LINE.fullmatch(added), added)
+                    self.assertEqual(added.split()[1], race_time, added)
                     self.assertEqual(race.read("start.txt"), start)
 
 

@@ -1,4 +1,9 @@
-"""A race at the finish line, as an operator runs it: real window, real keys."""
+"""A race at the finish line, as an operator runs it: real window, real keys.
+
+The times the program writes are checked against the wall clock read just
+before the key and just after its effect is on disk: the second the program
+read lies between those, however slowly the machine answers.
+"""
 
 import glob
 import os
@@ -21,25 +26,43 @@ def race_time(line):
     return seconds(line.split()[1])
 
 
-def settle(race):
-    """Lets a key whose effect should be nothing be handled before looking."""
-    time.sleep(0.3)
+def time_of_day(at):
+    """The local time of day at `at` (from time.time()), in whole seconds."""
+    local = time.localtime(at)
+    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec
+
+
+def between(value, low, high):
+    """Whether a time of day lies from low to high, counting on past midnight."""
+    return (value - low) % 86400 <= (high - low) % 86400
 
 
 class Operator(unittest.TestCase):
 
+    def assert_read_between(self, what, value, before, after, start=0):
+        """`value` (a time of day, or a race time from `start`) was read from before to after."""
+        low, high = (time_of_day(before) - start) % 86400, (time_of_day(after) - start) % 86400
+        self.assertTrue(between(value, low, high),
+                        f"{what} {value} s, read between {low} s and {high} s")
+
     def record_three(self, race):
         """START, then 245+Enter, Enter, and letters+Enter; returns the lines."""
+        before = time.time()
         race.key("Return")
-        race.wait_file("start.txt", START_LINE.fullmatch)
-        race.type("245")
-        race.key("Return")
-        race.wait_file("finish.txt", lambda c: c.endswith(b"  245\r\n") and count_lines(1)(c))
-        race.key("Return")
-        race.wait_file("finish.txt", count_lines(2))
-        race.type("ab c")
-        race.key("Return")
-        return finish_lines(race.wait_file("finish.txt", count_lines(3)))
+        start = race.wait_file("start.txt", START_LINE.fullmatch)
+        self.assert_read_between("the start", seconds(start.decode().strip()), before, time.time())
+        steps = [("245", lambda c: c.endswith(b"  245\r\n") and count_lines(1)(c)),
+                 ("", count_lines(2)),
+                 ("ab c", count_lines(3))]
+        for typed, done in steps:
+            if typed:
+                race.type(typed)
+            before = time.time()
+            race.key("Return")
+            lines = finish_lines(race.wait_file("finish.txt", done))
+            self.assert_read_between(f"the race time of {lines[-1]!r}", race_time(lines[-1]), before, time.time(),
+                                     seconds(start.decode().strip()))
+        return lines
 
     def test_first_run_records_finishes_with_and_without_a_bib(self):
         with Race() as race:
@@ -49,17 +72,11 @@ class Operator(unittest.TestCase):
             race.open("Return")
             self.assertEqual(race.read("start.txt"), b"")
 
-            pressed = time.localtime()
             lines = self.record_three(race)
-
-            start = race.read("start.txt").decode().strip()
-            wall = pressed.tm_hour * 3600 + pressed.tm_min * 60 + pressed.tm_sec
-            self.assertLess(abs(seconds(start) - wall) % 86400, 5, f"start {start} at {time.strftime('%X', pressed)}")
             # The letters were never in the field: the third line has no bib.
             self.assertEqual(shape(lines), ["001  T  245", "002  T", "003  T"])
             times = [race_time(line) for line in lines]
             self.assertEqual(times, sorted(times))
-            self.assertLess(times[-1], 60)
 
     def test_corrections_from_the_keyboard(self):
         with Race() as race:
@@ -83,7 +100,11 @@ class Operator(unittest.TestCase):
                     if step == "Up, 17, Ctrl":
                         race.key("Up")
                         race.type("17")
-                        race.ctrl()
+                        # The key-down attaches: the bib is on disk while Ctrl is still held.
+                        race.display.xdotool("keydown", "Control_L")
+                        want = "".join(line + "\r\n" for line in after).encode()
+                        race.wait_file("finish.txt", lambda c: c == want)
+                        race.display.xdotool("keyup", "Control_L")
                     elif step == "Up, Up, Ctrl with an empty field":
                         race.key("Up", "Up")
                         race.ctrl()
@@ -97,7 +118,9 @@ class Operator(unittest.TestCase):
                         self.assertRegex(got[3], r"^004  \d:\d\d:\d\d$")
                         continue
                     if after is None:
-                        settle(race)
+                        # The box is gone, so the answer has been handled. Were
+                        # anything changed later still, the next step, whose
+                        # file follows from this one's, would not come out.
                         self.assertEqual(race.read("finish.txt"), before, "a No changes nothing")
                         continue
                     want = "".join(line + "\r\n" for line in after).encode()
@@ -122,13 +145,13 @@ class Operator(unittest.TestCase):
                 want = "".join(line + "\r\n" for line in lines[:2] + [lines[2] + "  99"]).encode()
                 again.wait_file("finish.txt", lambda c: c == want)
 
-                now = time.localtime()
+                before = time.time()
                 again.key("Return")
                 got = finish_lines(again.wait_file("finish.txt", count_lines(4)))
                 self.assertRegex(got[3], r"^004  \d:\d\d:\d\d$")
-                wall = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
-                elapsed = (wall - seconds(start.decode().strip())) % 86400
-                self.assertLess(abs(race_time(got[3]) - elapsed), 3, "the race clock runs from the stored start")
+                # The race clock runs from the stored start.
+                self.assert_read_between("the race time after the restart", race_time(got[3]), before, time.time(),
+                                         seconds(start.decode().strip()))
 
     def test_ok_at_a_restart_empties_both_files_and_keeps_a_backup(self):
         with Race() as race:
@@ -138,12 +161,19 @@ class Operator(unittest.TestCase):
             race.kill()
 
             with Race(folder=race.folder) as again:
+                asked = time.time()
                 again.open("Return")
+                answered = time.time()
                 self.assertEqual(again.read("start.txt"), b"")
                 self.assertEqual(again.read("finish.txt"), b"")
                 backups = glob.glob(os.path.join(race.folder, "finish-*.txt"))
                 self.assertEqual(len(backups), 1, backups)
-                self.assertRegex(os.path.basename(backups[0]), r"^finish-\d{8}-\d{6}\.txt$")
+                name = os.path.basename(backups[0])
+                self.assertRegex(name, r"^finish-\d{8}-\d{6}\.txt$")
+                # Named after the local date and time of the OK.
+                named = time.mktime(time.strptime(name, "finish-%Y%m%d-%H%M%S.txt"))
+                self.assertTrue(int(asked) <= named <= answered,
+                                f"{name}, made between {time.ctime(asked)} and {time.ctime(answered)}")
                 with open(backups[0], "rb") as f:
                     self.assertEqual(f.read(), before)
 
