@@ -6,7 +6,8 @@ the race folder and the files in it are judged:
   that wrote it returns), and a race file is never truncated in place;
 - a temporary file is flushed and closed before it is renamed, and the folder
   is flushed after the rename, before the next file operation;
-- the folder is flushed after a race file is first created;
+- the folder is flushed after a race file is first created, also when that
+  was the last thing before the log ends;
 - a failed flush is never retried, and a temporary file whose flush failed is
   never renamed into place.
 """
@@ -83,6 +84,8 @@ def audit(text, folder):
             if not ours(path) or call.ret < 0:
                 if ours(path):
                     judged += 1
+                if path == folder:
+                    owed = None  # the flush was tried; the program reports its failure
                 continue
             judged += 1
             if path != folder:
@@ -128,10 +131,10 @@ def audit(text, folder):
         elif call.name in ("fsync", "fdatasync"):
             if state["failed"]:
                 problems.append(f"{call}: a failed flush retried")
+            if path == folder:
+                owed = None  # done, or failed and reported by the program
             if call.ret == 0:
                 state["dirty"], state["synced"] = False, True
-                if path == folder:
-                    owed = None
             else:
                 state["failed"] = True
                 if path.endswith("/tavrel.tmp"):
@@ -142,4 +145,6 @@ def audit(text, folder):
             if state["created"] and state["synced"]:
                 owed = "creating " + os.path.basename(state["path"])
             del files[fd]
+    if owed:
+        problems.append(f"the log ends with the folder not flushed after {owed}")
     return judged, problems

@@ -8,6 +8,7 @@ a poll with a time bound.
 
 import contextlib
 import os
+import platform
 import random
 import re
 import shutil
@@ -21,6 +22,9 @@ EXECUTABLE = os.environ.get("TAVREL_EXECUTABLE", "build/tavrel")
 MAIN_TITLE = "Tavrel voor verwerking van uitslagen"
 QUESTION_TITLE = "Opgelet"
 ERROR_TITLE = "Tavrel"
+
+# The system calls a thread waits in for its next event, by machine.
+WAITING_CALLS = {"x86_64": {7, 271}, "aarch64": {73}}  # poll, ppoll
 
 # One finish line as the program writes it: number, race time, maybe a bib.
 LINE = re.compile(rb"\d{3,}  \d+:\d\d:\d\d(  \d*)?\r\n")
@@ -195,6 +199,45 @@ class Race:
 
     def __exit__(self, *exc):
         self.close()
+
+    def program_pid(self):
+        """The program's own process: the one started, or the one that what
+        went before it on the command line (strace, runuser) started."""
+        def found():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}): {self.stderr()}")
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    with open(f"/proc/{entry}/comm") as f:
+                        name = f.read().strip()
+                except OSError:
+                    continue
+                if int(fields[3]) == self.process.pid and name == "tavrel":
+                    return int(entry)
+            return None
+        return poll("the program's process", found)
+
+    def wait_idle(self, timeout=10.0):
+        """Waits until the program's main thread waits for its next event:
+        whatever an earlier key started has ended by then, whether it wrote
+        its files or is showing a box."""
+        pid = self.program_pid()
+        waiting = WAITING_CALLS[platform.machine()]
+
+        def idle():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}): {self.stderr()}")
+            try:
+                with open(f"/proc/{pid}/syscall") as f:
+                    call = f.read().split()[0]
+            except (OSError, IndexError):
+                return False
+            return call.isdigit() and int(call) in waiting
+        poll("the program to wait for its next event", idle, timeout, interval=0.01)
 
     # --- windows ------------------------------------------------------------
 

@@ -7,7 +7,6 @@ error box instead.
 """
 
 import re
-import time
 
 from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, poll
 
@@ -84,15 +83,16 @@ def run(race, timeout=15.0):
             found = error_or(lambda: files(race) == (start, finish))
         if found == "done":
             # A failure can come just after the step's files are in place (the
-            # folder's flush after a rename): give its box time to show.
-            # The message reaches stderr before the box is up.
-            time.sleep(0.2)
+            # folder's flush after a rename). Once the program waits for its
+            # next event the step has ended, and a failure has put its message
+            # on stderr before its box.
+            race.wait_idle(timeout)
             if "mislukt" in race.stderr():
                 poll("the error box", lambda: race.display.windows(ERROR_TITLE), timeout)
             if race.display.windows(ERROR_TITLE):
                 found = "error"
         if found == "error":
-            time.sleep(0.1)  # the box is up; nothing is written any more
+            # The box is up: the step that failed has written all it will.
             outcome.failed_step = index
             outcome.files_at_error = files(race)
             return outcome

@@ -36,39 +36,53 @@ class FaultDrill(unittest.TestCase):
         self.assertIn(named, message)
         self.assertIn(reason(code), message)
 
+    def inject(self, call, error, nth):
+        """One session with `call` failing with `error` on its Nth call on the
+        race files; returns how many calls were audited, or None when the
+        session never made an Nth such call."""
+        with race_folder() as folder:
+            log = folder + ".strace"
+            paths = [folder] + [os.path.join(folder, name) for name in ("start.txt", "finish.txt", "tavrel.tmp")]
+            wrap = audit.traced(log, *(arg for path in paths for arg in ("-P", path)),
+                                "-e", f"inject={call}:error={error}:when={nth}")
+            try:
+                with Race(folder=folder, wrap=wrap) as race:
+                    outcome = session.run(race)
+                    if outcome.failed_step is None:
+                        return None
+                    self.assertIn(outcome.files_at_error, session.allowed_after_failing(outcome.failed_step),
+                                  f"failed at step '{session.STEPS[outcome.failed_step][0]}'")
+                    # The failing call may be on a race file or on the folder itself.
+                    self.assert_ends_with_error(race, folder, getattr(errno, error))
+                    self.assertEqual(session.files(race), outcome.files_at_error, "nothing written after the error")
+                    self.assertFalse(os.path.exists(race.path("tavrel.tmp")), "a temporary file left behind")
+                    if race.read("finish.txt"):
+                        finish_lines(race.read("finish.txt"))
+                with open(log) as f:
+                    judged, problems = audit.audit(f.read(), folder)
+                self.assertEqual(problems, [])
+                return judged
+            finally:
+                if os.path.exists(log):
+                    os.unlink(log)
+
     def test_injected_failures(self):
         # (system call, error) failed on its Nth call on the race files, for
-        # N = 1, 2, ... until the whole session runs without reaching it.
+        # N = 1, 2, ... until the whole session runs without reaching it. The
+        # first row that goes wrong ends the test: once the program is broken,
+        # every later row would wait out its time bounds as well.
         rows = [("write", "ENOSPC"), ("fsync", "EIO"), ("rename", "EIO"), ("openat", "ENOSPC")]
         injected = audited = 0
         for call, error in rows:
             for nth in range(1, 60):
-                with self.subTest(call=call, error=error, nth=nth), race_folder() as folder:
-                    log = folder + ".strace"
-                    paths = [folder] + [os.path.join(folder, name) for name in ("start.txt", "finish.txt", "tavrel.tmp")]
-                    wrap = audit.traced(log, *(arg for path in paths for arg in ("-P", path)),
-                                        "-e", f"inject={call}:error={error}:when={nth}")
-                    try:
-                        with Race(folder=folder, wrap=wrap) as race:
-                            outcome = session.run(race)
-                            if outcome.failed_step is None:
-                                break  # fewer than nth such calls in the whole session
-                            injected += 1
-                            self.assertIn(outcome.files_at_error, session.allowed_after_failing(outcome.failed_step),
-                                          f"failed at step '{session.STEPS[outcome.failed_step][0]}'")
-                            # The failing call may be on a race file or on the folder itself.
-                            self.assert_ends_with_error(race, folder, getattr(errno, error))
-                            self.assertEqual(session.files(race), outcome.files_at_error, "nothing written after the error")
-                            self.assertFalse(os.path.exists(race.path("tavrel.tmp")), "a temporary file left behind")
-                            if race.read("finish.txt"):
-                                finish_lines(race.read("finish.txt"))
-                        with open(log) as f:
-                            judged, problems = audit.audit(f.read(), folder)
-                        audited += judged
-                        self.assertEqual(problems, [])
-                    finally:
-                        if os.path.exists(log):
-                            os.unlink(log)
+                try:
+                    judged = self.inject(call, error, nth)
+                except Exception as failure:
+                    self.fail(f"{call} failing with {error} on its call {nth}: {type(failure).__name__}: {failure}")
+                if judged is None:
+                    break  # fewer than nth such calls in the whole session
+                injected += 1
+                audited += judged
             else:
                 self.fail(f"{call} was still failing the session at N = {nth}")
         print(f"\n{injected} injected faults, {audited} calls audited", flush=True)

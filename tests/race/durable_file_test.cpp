@@ -72,7 +72,7 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
         bool replace;
         Op op;
         bool partial;
-        bool newLineMayStay;
+        bool newLineStays;
     } cases[] = {
         {"append: open", false, Op::Open, false, false},       {"append: size", false, Op::Size, false, false},
         {"append: write", false, Op::Write, false, false},     {"append: torn write", false, Op::Write, true, false},
@@ -99,12 +99,7 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
             EXPECT_NE(message.find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
                 << message;
         }
-        const std::string now = dir.Read("finish.txt").value_or("<missing>");
-        if (c.newLineMayStay && now != old) {
-            EXPECT_EQ(now, old + "003  0:00:03\r\n");
-        } else {
-            EXPECT_EQ(now, old);
-        }
+        EXPECT_EQ(dir.Read("finish.txt"), c.newLineStays ? old + "003  0:00:03\r\n" : old);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";
         EXPECT_EQ(fs.OpenFiles(), 0) << "no file left open";
     }
@@ -127,9 +122,16 @@ TEST_F(DurableFileTest, AFailedFlushIsNeverRetried) {
 
 TEST_F(DurableFileTest, AStaleTemporaryIsRemoved) {
     dir.Write("tavrel.tmp", "half a fi");
+    dir.Write("finish.txt", "001  0:00:01\r\n");
     file.RemoveStaleTemporary();
-    EXPECT_TRUE(dir.Names().empty());
-    file.RemoveStaleTemporary();  // none there: nothing to do
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"});
+    EXPECT_EQ(fs.Calls(Op::Remove), 1);
+
+    // None there: nothing is removed, and nothing fails.
+    fs.FailOn(Op::Remove, 99);  // only counts
+    EXPECT_NO_THROW(file.RemoveStaleTemporary());
+    EXPECT_EQ(fs.Calls(Op::Remove), 0);
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n");
 }
 
 }  // namespace

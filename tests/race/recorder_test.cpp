@@ -289,34 +289,36 @@ TEST_F(Recorder, ALongRaceWithAThousandFinishesKeepsItsColumns) {
     EXPECT_EQ(FinishFile(), ListAsFile());
 }
 
+// A write that fails leaves the file as it was: a part-way line is cut off
+// again. A flush that fails comes after the whole line was written: the line
+// stays, whole, and the error still ends the operation.
 TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
     static const struct {
         const char* name;
         const char* bib;
         Op op;
-        int nth;
+        bool partial;
+        bool lineStays;
     } cases[] = {
-        {"append fails", "", Op::Write, 1},
-        {"append flush fails", "", Op::Sync, 1},
-        {"append with the bib fails", "9", Op::Write, 1},
-        {"append with the bib fails part-way", "9", Op::Write, 1},
-        {"flush of the append with the bib fails", "9", Op::Sync, 1},
+        {"append fails", "", Op::Write, false, false},
+        {"append flush fails", "", Op::Sync, false, true},
+        {"append with the bib fails", "9", Op::Write, false, false},
+        {"append with the bib fails part-way", "9", Op::Write, true, false},
+        {"flush of the append with the bib fails", "9", Op::Sync, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RaceWithFinishes({{600, "245"}, {700, ""}});
         const std::string before = FinishFile();
-        fs.FailOn(c.op, c.nth, std::errc::no_space_on_device,
-                  std::string(c.name).find("part-way") != std::string::npos);
+        fs.FailOn(c.op, 1, std::errc::no_space_on_device, c.partial);
         try {
             recorder->RecordFinish(c.bib);
             ADD_FAILURE() << "no error";
         } catch (const RaceError& error) {
             EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
         }
-        const std::string after = FinishFile();
         const std::string line = *c.bib ? "003  0:11:40  " + std::string(c.bib) : "003  0:11:40";
-        EXPECT_TRUE(after == before || after == before + line + "\r\n") << after;
+        EXPECT_EQ(FinishFile(), c.lineStays ? before + line + "\r\n" : before);
         fs.FailOn(Op::Open, 0);
     }
 }

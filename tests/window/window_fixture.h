@@ -34,7 +34,13 @@ struct WindowRun {
         Create();
         window->PrepareRace();
         window->show();
-        if (!QTest::qWaitForWindowActive(window.get())) qWarning("window not active");
+        // Keys go to the active window only: without it every test below
+        // would fail on its first key, far from the cause.
+        constexpr int kActivationBoundMs = 20000;
+        if (!QTest::qWaitForWindowActive(window.get(), kActivationBoundMs)) {
+            qFatal("The window never became active on the \"%s\" platform: no key would reach it.",
+                   qPrintable(QGuiApplication::platformName()));
+        }
         return *window;
     }
 
