@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "race/durable_file.h"
@@ -96,12 +98,29 @@ protected:
     HANDLE holder = INVALID_HANDLE_VALUE;
 };
 
+// The holder lets go a tenth of a second after the replace asked for the
+// rename: its first attempt meets the held file, and the holder is gone well
+// before the replace would give up.
 TEST_F(HeldFinishFile, AReplaceWaitsForAMomentaryHolder) {
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::FaultyFileSystem fs;
+    DurableFile watched{fs, dir.Path()};
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool renaming = false;
+    fs.BeforeEachCall([&](testing::FaultyFileSystem::Op op) {
+        if (op != testing::FaultyFileSystem::Op::Rename) return;
+        const std::lock_guard<std::mutex> lock(mutex);
+        renaming = true;
+        asked.notify_all();
+    });
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        asked.wait_for(lock, std::chrono::seconds(30), [&] { return renaming; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::CloseHandle(holder);
     });
-    EXPECT_NO_THROW(file.Replace("finish.txt", kNew));
+    EXPECT_NO_THROW(watched.Replace("finish.txt", kNew));
     release.join();
     EXPECT_EQ(dir.Read("finish.txt"), kNew);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"}));

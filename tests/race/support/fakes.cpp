@@ -112,6 +112,7 @@ int FaultyFileSystem::Calls(Op op) const {
 }
 
 bool FaultyFileSystem::Fails(Op op) {
+    if (beforeCall_) beforeCall_(op);
     const int call = ++calls_[op];
     return failOp_ == op && call == failAt_;
 }

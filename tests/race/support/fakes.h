@@ -140,6 +140,8 @@ public:
     int Calls(Op op) const;
     // How many of the files it opened are still open.
     int OpenFiles() const { return openFiles_; }
+    // Called with each op just before the system's call is made.
+    void BeforeEachCall(std::function<void(Op)> hook) { beforeCall_ = std::move(hook); }
 
     std::error_code ReadFile(const std::string& path, std::string& content) override;
     std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override;
@@ -160,6 +162,7 @@ private:
     std::errc error_ = std::errc::no_space_on_device;
     bool partial_ = false;
     int openFiles_ = 0;
+    std::function<void(Op)> beforeCall_;
 };
 
 }  // namespace tavrel::testing
