@@ -94,8 +94,10 @@ class Operator(unittest.TestCase):
                 ("Enter", None),
             ]
             expected = lines
+            # Each step starts from what the one before left: the first that
+            # goes wrong ends the test.
             for step, after in steps:
-                with self.subTest(step):
+                try:
                     before = race.read("finish.txt")
                     if step == "Up, 17, Ctrl":
                         race.key("Up")
@@ -118,14 +120,16 @@ class Operator(unittest.TestCase):
                         self.assertRegex(got[3], r"^004  \d:\d\d:\d\d$")
                         continue
                     if after is None:
-                        # The box is gone, so the answer has been handled. Were
-                        # anything changed later still, the next step, whose
-                        # file follows from this one's, would not come out.
+                        # Once the program waits for its next event, the answer
+                        # has been handled in full.
+                        race.wait_idle()
                         self.assertEqual(race.read("finish.txt"), before, "a No changes nothing")
                         continue
                     want = "".join(line + "\r\n" for line in after).encode()
                     race.wait_file("finish.txt", lambda c: c == want)
                     expected = after
+                except Exception as failure:
+                    self.fail(f"at '{step}': {type(failure).__name__}: {failure}")
 
     def test_a_killed_race_resumes_where_it_stood(self):
         with Race() as race:
