@@ -29,10 +29,10 @@ struct Race {
 void BM_DeleteLine1(benchmark::State& state) {
     Race race(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        race.recorder.LineClicked(0);
+        race.recorder.SelectLine(0);
         race.recorder.DeleteLine();
         state.PauseTiming();
-        race.recorder.LineClicked(0);
+        race.recorder.SelectLine(0);
         race.recorder.InsertPlaceholder();
         state.ResumeTiming();
     }
@@ -41,10 +41,10 @@ void BM_DeleteLine1(benchmark::State& state) {
 void BM_InsertBeforeLine1(benchmark::State& state) {
     Race race(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        race.recorder.LineClicked(0);
+        race.recorder.SelectLine(0);
         race.recorder.InsertPlaceholder();
         state.PauseTiming();
-        race.recorder.LineClicked(0);
+        race.recorder.SelectLine(0);
         race.recorder.DeleteLine();
         state.ResumeTiming();
     }
@@ -53,7 +53,7 @@ void BM_InsertBeforeLine1(benchmark::State& state) {
 void BM_AttachBibLine1(benchmark::State& state) {
     Race race(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        race.recorder.LineClicked(0);
+        race.recorder.SelectLine(0);
         race.recorder.AttachBib("4242");
     }
 }
