@@ -11,12 +11,26 @@ BibField::BibField(QWidget* parent) : QLineEdit(parent) {
 }
 
 void BibField::keyPressEvent(QKeyEvent* event) {
-    const KeyCommand command = CommandFor(event->key(), event->modifiers(), event->isAutoRepeat());
+    const KeyCommand command = CommandFor(event->key(), event->modifiers(), heldKeys_.IsRepeat(*event));
     if (runCommand_ && command != KeyCommand::None) {
         // A command may open a question box and so run a nested event loop.
         const QPointer<BibField> alive(this);
         runCommand_(command);
         if (!alive) return;
+    }
+    if (event->modifiers() & Qt::KeypadModifier) {
+        const char16_t digit = KeypadDigit(event->key(), event->modifiers());
+        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (digit != 0 && plain) {
+            insert(QString(QChar(digit)));
+            event->accept();
+            return;
+        }
+        // Keypad Delete is its ".", which a bib number does not hold.
+        if (event->key() == Qt::Key_Delete) {
+            event->accept();
+            return;
+        }
     }
     // A key that types a character is filtered; editing keys (Delete, the
     // arrows, Home, End) keep the field's own handling.
@@ -27,6 +41,11 @@ void BibField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void BibField::keyReleaseEvent(QKeyEvent* event) {
+    heldKeys_.Released(*event);
+    QLineEdit::keyReleaseEvent(event);
 }
 
 }  // namespace tavrel

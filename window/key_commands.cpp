@@ -23,8 +23,19 @@ constexpr struct {
     // Only the Ctrl key itself attaches: Ctrl+7 or Ctrl+Enter would otherwise
     // run it a second time on the next line with the field already empty.
     {Qt::Key_Control, Held::OnlyCtrl, false, KeyCommand::AttachBib},
-    {Qt::Key_Return, Held::NotOnlyCtrl, true, KeyCommand::RecordFinish},
-    {Qt::Key_Enter, Held::NotOnlyCtrl, true, KeyCommand::RecordFinish},
+    // A held Enter would record a finish for every repeat.
+    {Qt::Key_Return, Held::NotOnlyCtrl, false, KeyCommand::RecordFinish},
+    {Qt::Key_Enter, Held::NotOnlyCtrl, false, KeyCommand::RecordFinish},
+};
+
+// The keypad's keys with NumLock off, and the digits printed on them.
+constexpr struct {
+    Qt::Key key;
+    char16_t digit;
+} kKeypadDigits[] = {
+    {Qt::Key_Insert, u'0'}, {Qt::Key_End, u'1'},    {Qt::Key_Down, u'2'},  {Qt::Key_PageDown, u'3'},
+    {Qt::Key_Left, u'4'},   {Qt::Key_Clear, u'5'},  {Qt::Key_Right, u'6'}, {Qt::Key_Home, u'7'},
+    {Qt::Key_Up, u'8'},     {Qt::Key_PageUp, u'9'},
 };
 
 // The modifiers held during the key-down of qtKey, the key itself included.
@@ -39,6 +50,9 @@ Qt::KeyboardModifiers HeldModifiers(int qtKey, Qt::KeyboardModifiers modifiers) 
 }  // namespace
 
 KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+    // Keypad 0 and "." with NumLock off are Insert and Delete: a question
+    // whose default the next runner's Enter would confirm.
+    if ((modifiers & Qt::KeypadModifier) && qtKey != Qt::Key_Enter) return KeyCommand::None;
     const bool onlyCtrl = HeldModifiers(qtKey, modifiers) == Qt::ControlModifier;
     for (const auto& binding : kBindings) {
         if (binding.key != qtKey) continue;
@@ -48,6 +62,14 @@ KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepea
         return binding.command;
     }
     return KeyCommand::None;
+}
+
+char16_t KeypadDigit(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::KeypadModifier)) return 0;
+    for (const auto& key : kKeypadDigits) {
+        if (key.key == qtKey) return key.digit;
+    }
+    return 0;
 }
 
 bool FilterBibChar(char16_t character) { return (character >= u'0' && character <= u'9') || character == u'\b'; }

@@ -13,9 +13,17 @@ enum class KeyCommand { None, DeleteLine, InsertPlaceholder, SelectPrevious, Sel
 //   Delete, Insert, Up, Down        whatever the modifiers
 //   the Ctrl key, only Ctrl held    AttachBib
 //   Enter (either), unless only Ctrl is held
-// Every other key runs nothing, and a held-down Delete, Insert or Ctrl runs
+// These are the keys of the main block: a key of the numeric keypad runs
+// nothing but its Enter, whatever NumLock says (see KeypadDigit). Every other
+// key runs nothing, and a held-down Delete, Insert, Ctrl or Enter runs
 // nothing when it repeats.
 KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+
+// The digit a key of the numeric keypad types when NumLock is off, so that
+// the keypad always types digits: with NumLock off it sends Insert, End,
+// Down, PageDown, Left, Clear (the 5), Right, Home, Up and PageUp, which
+// stand for 0 to 9. 0 for any other key, keypad Delete (its ".") included.
+char16_t KeypadDigit(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // Whether a typed character may enter the field: the digits and Backspace.
 bool FilterBibChar(char16_t character);

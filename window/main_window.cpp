@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,6 +97,16 @@ void MainWindow::CreateControls() {
     lstFinish_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     lstFinish_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFinish_->setUniformItemSizes(true);
+    // A click on the empty part of the list (or a Ctrl+click on the selected
+    // line) takes the highlight off the selected line, which stays selected
+    // for a bib with Ctrl: show it again.
+    connect(lstFinish_, &QListWidget::itemSelectionChanged, this, [this] {
+        QListWidgetItem* current = lstFinish_->currentItem();
+        if (current != nullptr && !current->isSelected()) {
+            const QSignalBlocker blocker(lstFinish_);
+            current->setSelected(true);
+        }
+    });
 
     txtTeller_ = new QLineEdit(this);
     txtTeller_->setObjectName(QStringLiteral("txtTeller"));
@@ -117,7 +128,8 @@ void MainWindow::CreateControls() {
 
     cmdStart_->raise();
 
-    // Only these take the focus, in this order.
+    // Only these take the focus, in this order, until the race runs
+    // (KeepFocusInBibField).
     for (QWidget* child : findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
     cmdStart_->setFocusPolicy(Qt::StrongFocus);
     txtBorstnr_->setFocusPolicy(Qt::StrongFocus);
@@ -126,6 +138,15 @@ void MainWindow::CreateControls() {
     setTabOrder(cmdStart_, txtBorstnr_);
     setTabOrder(txtBorstnr_, lstFinish_);
     setTabOrder(lstFinish_, txtTeller_);
+
+    // While the bib-number field is on show, a focus that lands anywhere else
+    // in the window (set by code, or passed on by Qt when a control hides)
+    // goes back to it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now != txtBorstnr_ && isAncestorOf(now) && txtBorstnr_->isVisible()) {
+            txtBorstnr_->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     oneSecondTimer_ = new QTimer(this);
     oneSecondTimer_->setObjectName(QStringLiteral("cmdKlok"));
@@ -225,6 +246,16 @@ void MainWindow::ShowPhase(Phase phase) {
     for (const LabelDesign& design : InstructionLabels()) {
         labels_[design.index]->setVisible(ShownInPhase(design, phase));
     }
+    if (phase == Phase::Running) KeepFocusInBibField();
+}
+
+void MainWindow::KeepFocusInBibField() {
+    // During the race the next digits and Enter must reach the bib-number
+    // field whatever the operator clicked or tabbed to: no other control
+    // takes the focus (a click on a line still selects it), and the list
+    // never sees a digit for its type-ahead search.
+    lstFinish_->setFocusPolicy(Qt::NoFocus);
+    txtTeller_->setFocusPolicy(Qt::NoFocus);
 }
 
 StartupChoice MainWindow::AskStartOrResume() { return tavrel::AskStartOrResume(this); }

@@ -61,6 +61,7 @@ private:
     // Runs a recorder operation; an error ends the program.
     void Run(const std::function<void(RaceRecorder&)>& operation);
     void RunCommand(KeyCommand command);
+    void KeepFocusInBibField();
 
     // RaceDisplay
     void ShowTimeOfDay(std::string_view text) override;

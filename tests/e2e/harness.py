@@ -290,6 +290,31 @@ class Race:
         self.display.xdotool("keydown", "Control_L")
         self.display.xdotool("keyup", "Control_L")
 
+    def hold(self, key, seconds):
+        """Holds `key` down for `seconds`: the X server repeats it meanwhile."""
+        self.display.xdotool("keydown", key)
+        time.sleep(seconds)
+        self.display.xdotool("keyup", key)
+
+    def num_lock(self):
+        """Whether NumLock is on, as the X server says."""
+        out = subprocess.run(["xset", "q"], env=self.display.env(), capture_output=True, text=True,
+                             check=True).stdout
+        state = re.search(r"Num Lock:\s+(on|off)", out)
+        assert state, f"no NumLock state in: {out}"
+        return state.group(1) == "on"
+
+    def set_num_lock(self, on):
+        if self.num_lock() != on:
+            self.display.xdotool("key", "Num_Lock")
+        poll(f"NumLock {'on' if on else 'off'}", lambda: self.num_lock() == on)
+
+    # --- mouse ----------------------------------------------------------------
+
+    def click(self, x, y):
+        """A real click at (x, y) inside the main window."""
+        self.display.xdotool("mousemove", "--window", self.main_window, str(x), str(y), "click", "1")
+
     # --- files --------------------------------------------------------------
 
     def path(self, name):

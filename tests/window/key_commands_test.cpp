@@ -68,6 +68,7 @@ private slots:
         const int ctrl = Qt::ControlModifier;
         const int shift = Qt::ShiftModifier;
         const int alt = Qt::AltModifier;
+        const int keypad = Qt::KeypadModifier;
         const struct {
             const char* name;
             int key, modifiers;
@@ -97,6 +98,14 @@ private slots:
             {"a held Insert runs nothing", Qt::Key_Insert, 0, true, KeyCommand::None},
             {"a held Up repeats", Qt::Key_Up, 0, true, KeyCommand::SelectPrevious},
             {"a held Down repeats", Qt::Key_Down, 0, true, KeyCommand::SelectNext},
+            {"a held Enter runs nothing", Qt::Key_Return, 0, true, KeyCommand::None},
+            {"a held keypad Enter runs nothing", Qt::Key_Enter, keypad, true, KeyCommand::None},
+            // With NumLock off the keypad's digits arrive as these keys.
+            {"keypad 0 (Insert) runs nothing", Qt::Key_Insert, keypad, false, KeyCommand::None},
+            {"keypad . (Delete) runs nothing", Qt::Key_Delete, keypad, false, KeyCommand::None},
+            {"keypad 8 (Up) runs nothing", Qt::Key_Up, keypad, false, KeyCommand::None},
+            {"keypad 2 (Down) runs nothing", Qt::Key_Down, keypad, false, KeyCommand::None},
+            {"Ctrl+keypad . runs nothing", Qt::Key_Delete, keypad | ctrl, false, KeyCommand::None},
         };
         for (const auto& c : cases) {
             QTest::newRow(c.name) << c.key << c.modifiers << c.repeat << int(c.command);
@@ -109,6 +118,25 @@ private slots:
         QFETCH(bool, autoRepeat);
         QFETCH(int, command);
         QCOMPARE(int(CommandFor(qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat)), command);
+    }
+
+    void keypadDigit() {
+        const struct {
+            Qt::Key key;
+            char16_t digit;
+        } keypad[] = {
+            {Qt::Key_Insert, u'0'}, {Qt::Key_End, u'1'},    {Qt::Key_Down, u'2'},  {Qt::Key_PageDown, u'3'},
+            {Qt::Key_Left, u'4'},   {Qt::Key_Clear, u'5'},  {Qt::Key_Right, u'6'}, {Qt::Key_Home, u'7'},
+            {Qt::Key_Up, u'8'},     {Qt::Key_PageUp, u'9'},
+        };
+        for (const auto& key : keypad) {
+            QCOMPARE(KeypadDigit(key.key, Qt::KeypadModifier), key.digit);
+            QCOMPARE(KeypadDigit(key.key, Qt::KeypadModifier | Qt::ShiftModifier), key.digit);
+            QCOMPARE(KeypadDigit(key.key, Qt::NoModifier), char16_t(0));  // the main block's key
+        }
+        for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Enter, Qt::Key_5, Qt::Key_Plus}) {
+            QCOMPARE(KeypadDigit(key, Qt::KeypadModifier), char16_t(0));
+        }
     }
 
     void filter() {
@@ -247,6 +275,141 @@ private slots:
         Lines expected = five;
         expected[1] = QStringLiteral("002  0:12:31  ");
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+    }
+
+    // A held Enter as the platform sends it: one press, then `repeats`
+    // repetitions, each a release and a press, then the release. Under X11
+    // the repetition's release and press carry one timestamp, and Qt flags
+    // them as repeats only when it sees both at once.
+    void aHeldEnterIsOneFinish_data() {
+        QTest::addColumn<bool>("flagged");     // isAutoRepeat() on the repetitions
+        QTest::addColumn<bool>("oneMoment");   // a repetition's release and press at one time
+        QTest::addColumn<bool>("timestamps");  // events carry their time (0: none)
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("repeats Qt flags") << true << true << true << 1;
+        QTest::newRow("repeats Qt misses") << false << true << true << 1;
+        QTest::newRow("flagged repeats without times") << true << false << false << 1;
+        QTest::newRow("quick presses") << false << false << true << 6;
+        QTest::newRow("presses without times") << false << false << false << 6;
+    }
+
+    void aHeldEnterIsOneFinish() {
+        QFETCH(bool, flagged);
+        QFETCH(bool, oneMoment);
+        QFETCH(bool, timestamps);
+        QFETCH(int, finishes);
+        run->OpenRunning();
+        const auto send = [this, timestamps](QEvent::Type type, bool repeat, quint64 time) {
+            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            event.setTimestamp(timestamps ? time : 0);
+            QApplication::sendEvent(run->Bib(), &event);
+        };
+        quint64 time = 5000;
+        send(QEvent::KeyPress, false, time);
+        for (int i = 0; i < 5; ++i) {
+            time += 40;
+            send(QEvent::KeyRelease, flagged, time);
+            send(QEvent::KeyPress, flagged, oneMoment ? time : time + 20);
+        }
+        send(QEvent::KeyRelease, false, time + 60);
+
+        QCOMPARE(run->List()->count(), finishes);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    void aHeldCtrlRepeatedAsUnderX11RunsOnce() {
+        FiveFinishes();
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        const auto send = [this](QEvent::Type type, quint64 time) {
+            QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+            event.setTimestamp(time);
+            QApplication::sendEvent(run->Bib(), &event);
+        };
+        send(QEvent::KeyPress, 7000);
+        for (quint64 time = 7600; time < 7800; time += 40) {
+            send(QEvent::KeyRelease, time);
+            send(QEvent::KeyPress, time);
+        }
+        send(QEvent::KeyRelease, 7900);
+        Lines expected = five;
+        expected[1] = QStringLiteral("002  0:12:31  ");
+        QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+    }
+
+    // The numeric keypad types digits whatever NumLock says; only the main
+    // block's keys correct. The field holds "12" with the caret in front,
+    // line 003 is selected, and a question would be answered "Nee".
+    void theKeypadTypesDigits_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<int>("lines");
+        const int keypad = Qt::KeypadModifier;
+        const struct {
+            const char* name;
+            int key, modifiers;
+            const char* text;
+            const char* field;
+            int selected;
+            bool asks;
+            int lines;
+        } rows[] = {
+            {"NumLock off: keypad 0 (Insert)", Qt::Key_Insert, keypad, "", "012", 2, false, 5},
+            {"NumLock off: keypad 1 (End)", Qt::Key_End, keypad, "", "112", 2, false, 5},
+            {"NumLock off: keypad 2 (Down)", Qt::Key_Down, keypad, "", "212", 2, false, 5},
+            {"NumLock off: keypad 3 (PageDown)", Qt::Key_PageDown, keypad, "", "312", 2, false, 5},
+            {"NumLock off: keypad 4 (Left)", Qt::Key_Left, keypad, "", "412", 2, false, 5},
+            {"NumLock off: keypad 5 (Clear)", Qt::Key_Clear, keypad, "", "512", 2, false, 5},
+            {"NumLock off: keypad 6 (Right)", Qt::Key_Right, keypad, "", "612", 2, false, 5},
+            {"NumLock off: keypad 7 (Home)", Qt::Key_Home, keypad, "", "712", 2, false, 5},
+            {"NumLock off: keypad 8 (Up)", Qt::Key_Up, keypad, "", "812", 2, false, 5},
+            {"NumLock off: keypad 9 (PageUp)", Qt::Key_PageUp, keypad, "", "912", 2, false, 5},
+            {"NumLock off: keypad . (Delete)", Qt::Key_Delete, keypad, "", "12", 2, false, 5},
+            {"NumLock off: Shift+keypad 1", Qt::Key_End, keypad | Qt::ShiftModifier, "", "112", 2, false, 5},
+            {"NumLock on: keypad 0", Qt::Key_0, keypad, "0", "012", 2, false, 5},
+            {"NumLock on: keypad 8", Qt::Key_8, keypad, "8", "812", 2, false, 5},
+            {"NumLock on: keypad .", Qt::Key_Period, keypad, ".", "12", 2, false, 5},
+            {"keypad Enter records", Qt::Key_Enter, keypad, "\r", "", 5, false, 6},
+            {"Insert asks", Qt::Key_Insert, 0, "", "12", 2, true, 5},
+            {"Delete asks", Qt::Key_Delete, 0, "", "2", 2, true, 5},
+            {"Up selects the line above", Qt::Key_Up, 0, "", "12", 1, false, 5},
+            {"Down selects the line below", Qt::Key_Down, 0, "", "12", 3, false, 5},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.name) << row.key << row.modifiers << QString::fromLatin1(row.text)
+                                    << QString::fromLatin1(row.field) << row.selected << row.asks << row.lines;
+        }
+    }
+
+    void theKeypadTypesDigits() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(int, selected);
+        QFETCH(bool, asks);
+        QFETCH(int, lines);
+        FiveFinishes();
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("12");
+        run->Bib()->setCursorPosition(0);
+        run->boxes->Answer(QStringLiteral("Nee"));
+
+        SendKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers), text);
+
+        QCOMPARE(run->Bib()->text(), field);
+        QCOMPARE(run->List()->currentRow(), selected);
+        QCOMPARE(run->boxes->Pending() == 0, asks);
+        QCOMPARE(run->List()->count(), lines);
+        QCOMPARE(run->ListLines().mid(0, 5), five);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        QCOMPARE(run->window->focusWidget(), run->Bib());  // also after a box, without a window manager
     }
 
     void deleteAndInsertAsked_data() {

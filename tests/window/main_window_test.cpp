@@ -1,6 +1,9 @@
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
+
+#include "race/finish_line.h"
 
 #include "window/fonts.h"
 #include "window_fixture.h"
@@ -167,9 +170,10 @@ private slots:
         QVERIFY(!run->Start()->isEnabled());
         QCOMPARE(QApplication::focusWidget(), run->Bib());  // the first focus, by the tab order
 
-        // The next click on a line hands the focus to the bib-number field.
+        // While the race runs the list cannot keep the focus; a click on a
+        // line selects it and leaves the focus in the bib-number field.
         run->List()->setFocus();
-        QCOMPARE(QApplication::focusWidget(), run->List());
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
         const QRect line = run->List()->visualItemRect(run->List()->item(0));
         QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, {}, line.center());
         QCOMPARE(run->List()->currentRow(), 0);
@@ -179,6 +183,87 @@ private slots:
         run->List()->setFocus();
         QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, {}, line.center());
         QCOMPARE(QApplication::focusWidget(), run->Bib());
+    }
+
+    // Whatever the operator clicks or tabs to during the race, the next
+    // digits and Enter record a finish with that bib. Keys and clicks go
+    // through the window, as the platform delivers them.
+    void theNextDigitsAndEnterAlwaysRecord_data() {
+        QTest::addColumn<int>("lines");         // in the resumed race, the last selected
+        QTest::addColumn<QString>("target");    // a control, or a key
+        QTest::addColumn<QPoint>("at");         // where in the control; (-1, -1): its centre
+        QTest::addColumn<bool>("selectsLine");  // or leaves the last line selected
+        const QPoint centre(-1, -1);
+        const QPoint emptyPartOfTheList(100, 440);
+        const QPoint firstLine(100, 10);
+        const struct {
+            const char* name;
+            int lines;
+            const char* target;
+            QPoint at;
+            bool selectsLine;
+        } rows[] = {
+            {"the empty part of the list", 3, "lstFinish", emptyPartOfTheList, false},
+            {"a line", 3, "lstFinish", firstLine, true},
+            {"a line of a long list", 150, "lstFinish", firstLine, true},
+            {"the counter", 3, "txtTeller", centre, false},
+            {"the bib-number field", 3, "txtBorstnr", centre, false},
+            {"the clock", 3, "lblClock", centre, false},
+            {"the race clock", 3, "lblChrono", centre, false},
+            {"an instruction", 3, "Label6", centre, false},
+            {"the counter's label", 3, "Label0", centre, false},
+            {"the contact", 3, "lblAuteur", centre, false},
+            {"the window's background", 3, "frmTavrel", QPoint(20, 300), false},
+            {"Tab", 3, "Tab", centre, false},
+            {"Shift+Tab", 3, "Backtab", centre, false},
+            // Its type-ahead search took the 1 for line 100.
+            {"Tab into a long list", 150, "Tab", centre, false},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.name) << row.lines << QString::fromLatin1(row.target) << row.at << row.selectsLine;
+        }
+    }
+
+    void theNextDigitsAndEnterAlwaysRecord() {
+        QFETCH(int, lines);
+        QFETCH(QString, target);
+        QFETCH(QPoint, at);
+        QFETCH(bool, selectsLine);
+        std::string file;
+        for (int n = 1; n <= lines; ++n) file += ComposeFinishLine(n, n) + "\r\n";
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", file);
+        run->clock.Set(10, 20, 5);
+        MainWindow& window = run->Open(QStringLiteral("Annuleren"));
+        QWindow* platformWindow = window.windowHandle();
+        int selected = lines - 1;
+
+        if (target == QStringLiteral("Tab")) {
+            QTest::keyClick(platformWindow, Qt::Key_Tab);
+        } else if (target == QStringLiteral("Backtab")) {
+            QTest::keyClick(platformWindow, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            QWidget* control = target == window.objectName() ? &window : window.findChild<QWidget*>(target);
+            QVERIFY(control != nullptr);
+            QWidget* surface = control == run->List() ? run->List()->viewport() : control;
+            const QPoint point = at == QPoint(-1, -1) ? surface->rect().center() : at;
+            QVERIFY(surface->rect().contains(point));
+            if (selectsLine) selected = run->List()->indexAt(point).row();
+            QTest::mouseClick(platformWindow, Qt::LeftButton, {}, surface->mapTo(&window, point));
+        }
+        // A bib with Ctrl goes on the line the list shows selected.
+        QCOMPARE(run->List()->currentRow(), selected);
+        QVERIFY(run->List()->item(selected)->isSelected());
+        QCOMPARE(run->recorder->List().Selection(), selected);
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
+
+        for (const char digit : {'1', '2', '3'}) QTest::keyClick(platformWindow, digit);
+        QTest::keyClick(platformWindow, Qt::Key_Return);
+
+        QCOMPARE(run->List()->count(), lines + 1);
+        QCOMPARE(run->ListLines().last(), QString::fromStdString(Pad3(lines + 1) + "  0:20:05  123"));
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
     void resumeOfAnEmptyListShowsCounterZero() {

@@ -1,0 +1,141 @@
+"""Everyday slips of an operator at the finish line, in the real window.
+
+A click beside the point, a Tab, a held Enter, the keypad with NumLock off:
+none of them loses a finish, invents one or turns a digit into a
+correction. Each case ends with a finish recorded by Enter, so what the slip
+did shows in the finish file.
+"""
+
+import os
+import unittest
+
+from harness import QUESTION_TITLE, Race, finish_lines, race_folder, shape
+
+START = b"9:30:00\r\n"
+
+
+def numbered(count):
+    return b"".join(b"%03d  0:00:%02d\r\n" % (n, n % 60) for n in range(1, count + 1))
+
+
+def count_lines(n):
+    return lambda content: content.count(b"\r\n") == n
+
+
+def resumed(folder, finish):
+    """Writes a started race with `finish` as its finish file into `folder`."""
+    for name, content in (("start.txt", START), ("finish.txt", finish)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+
+
+class Slips(unittest.TestCase):
+
+    def record(self, race, keys, bib, typed=None):
+        """Presses `keys`, types `typed` (by default `bib`) and Enter; waits
+        for a last line with `bib` and returns the finish file's lines."""
+        keys()
+        if typed is None:
+            typed = bib
+        if typed:
+            race.type(typed)
+        race.key("Return")
+        ends = f"  {bib}\r\n".encode()
+        lines = finish_lines(race.wait_file("finish.txt", lambda c: c.endswith(ends)))
+        self.assertEqual(race.display.windows(QUESTION_TITLE), [], "no question was asked")
+        return lines
+
+    def test_after_any_click_or_tab_the_next_digits_and_enter_record(self):
+        # (where the operator clicks or what is pressed, in window coordinates)
+        rows = [
+            ("the empty part of the list", (150, 560)),
+            ("the counter", (212, 616)),
+            ("a line of the list", (150, 124)),
+            ("the clock", (80, 30)),
+            ("the race clock", (250, 30)),
+            ("an instruction label", (350, 570)),
+            ("the window's background", (20, 300)),
+            ("Tab", "Tab"),
+            ("Tab twice", "Tab Tab"),
+            ("Shift+Tab", "shift+Tab"),
+        ]
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder) as race:
+                race.open("Escape")
+                first = finish_lines(numbered(3))
+                for n, (what, target) in enumerate(rows, start=101):
+                    with self.subTest(what):
+                        if isinstance(target, tuple):
+                            keys = lambda: race.click(*target)  # noqa: E731
+                        else:
+                            keys = lambda: race.key(*target.split())  # noqa: E731
+                        before = len(finish_lines(race.read("finish.txt")))
+                        lines = self.record(race, keys, str(n))
+                        self.assertEqual(lines[:3], first)
+                        self.assertEqual(len(lines), before + 1, "one finish per Enter")
+                        self.assertEqual(shape(lines)[-1], f"{len(lines):03d}  T  {n}")
+
+    def test_the_list_never_searches_for_a_typed_digit(self):
+        # With a line 100 in the list, its type-ahead search took the "1".
+        with race_folder() as folder:
+            resumed(folder, numbered(150))
+            with Race(folder=folder) as race:
+                race.open("Escape")
+                lines = self.record(race, lambda: race.key("Tab"), "123")
+                self.assertEqual(len(lines), 151)
+                self.assertEqual(shape(lines)[-1], "151  T  123")
+
+    def test_a_held_enter_is_one_press(self):
+        with Race() as race:
+            race.open("Return")
+            # Held at the gun: the race starts, and nothing is recorded.
+            race.hold("Return", 1.5)
+            race.wait_file("start.txt", lambda c: c.endswith(b"\r\n"))
+            lines = self.record(race, lambda: None, "77")
+            self.assertEqual(shape(lines), ["001  T  77"])
+            # Held during the race: one finish, however long.
+            lines = self.record(race, lambda: race.hold("Return", 1.5), "78")
+            self.assertEqual(shape(lines), ["001  T  77", "002  T", "003  T  78"])
+
+    def test_the_keypad_types_digits_whatever_numlock_says(self):
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder) as race:
+                race.open("Escape")
+                race.set_num_lock(False)
+                # With NumLock off the keypad sends End, Down, ..., Insert and Delete.
+                lines = self.record(race, lambda: race.key(
+                    "KP_End", "KP_Down", "KP_Next", "KP_Left", "KP_Begin", "KP_Right", "KP_Home", "KP_Up",
+                    "KP_Prior", "KP_Insert", "KP_Delete"), "1234567890", typed="")
+                self.assertEqual(shape(lines), ["001  T", "002  T", "003  T", "004  T  1234567890"])
+                # Keypad Enter records as well.
+                race.key("KP_Insert", "KP_Begin", "KP_Enter")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: c.endswith(b"  05\r\n")))
+                self.assertEqual(shape(lines)[3:], ["004  T  1234567890", "005  T  05"])
+
+                race.set_num_lock(True)
+                race.key("KP_4", "KP_Decimal", "KP_2", "KP_Enter")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: c.endswith(b"  42\r\n")))
+                self.assertEqual(shape(lines), ["001  T", "002  T", "003  T", "004  T  1234567890", "005  T  05",
+                                                "006  T  42"])
+                self.assertEqual(race.display.windows(QUESTION_TITLE), [])
+
+    def test_the_main_block_keys_still_correct(self):
+        # The keypad's digits must not take Delete and Insert away.
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder) as race:
+                race.open("Escape")
+                race.set_num_lock(False)
+                race.key("Delete")
+                race.answer(QUESTION_TITLE, "Return")
+                race.wait_file("finish.txt", count_lines(2))
+                race.key("Insert")
+                race.answer(QUESTION_TITLE, "Return")
+                lines = finish_lines(race.wait_file("finish.txt", count_lines(3)))
+                self.assertEqual(lines, ["001  0:00:01", "002  9:59:59", "003  0:00:02"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,17 @@
+#include "window/held_keys.h"
+
+#include <QKeyEvent>
+
+namespace tavrel {
+
+bool HeldKeys::IsRepeat(const QKeyEvent& press) const {
+    if (press.isAutoRepeat()) return true;
+    return press.timestamp() != 0 && press.key() == lastReleasedKey_ && press.timestamp() == lastReleaseTime_;
+}
+
+void HeldKeys::Released(const QKeyEvent& release) {
+    lastReleasedKey_ = release.key();
+    lastReleaseTime_ = release.timestamp();
+}
+
+}  // namespace tavrel
