@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,16 +98,6 @@ void MainWindow::CreateControls() {
     lstFinish_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     lstFinish_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFinish_->setUniformItemSizes(true);
-    // A click on the empty part of the list (or a Ctrl+click on the selected
-    // line) takes the highlight off the selected line, which stays selected
-    // for a bib with Ctrl: show it again.
-    connect(lstFinish_, &QListWidget::itemSelectionChanged, this, [this] {
-        QListWidgetItem* current = lstFinish_->currentItem();
-        if (current != nullptr && !current->isSelected()) {
-            const QSignalBlocker blocker(lstFinish_);
-            current->setSelected(true);
-        }
-    });
 
     txtTeller_ = new QLineEdit(this);
     txtTeller_->setObjectName(QStringLiteral("txtTeller"));
@@ -178,6 +169,15 @@ void MainWindow::Attach(RaceRecorder& recorder) {
     connect(lstFinish_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = lstFinish_->row(item);
         Run([row](RaceRecorder& race) { race.SelectLine(row); });
+    });
+    // A click on the empty part of the list (or a Ctrl+click on the selected
+    // line) takes the highlight off the selected line, which stays selected
+    // for a bib with Ctrl: show it again.
+    connect(lstFinish_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = lstFinish_->currentIndex();
+        QItemSelectionModel* selection = lstFinish_->selectionModel();
+        if (current.isValid() && !selection->isSelected(current))
+            selection->select(current, QItemSelectionModel::Select);
     });
     txtBorstnr_->SetCommandHandler([this](KeyCommand command) { RunCommand(command); });
     oneSecondTimer_->start();
