@@ -13,6 +13,7 @@
 #include "window/fatal_error.h"
 #include "window/fonts.h"
 #include "window/main_window.h"
+#include "window/press_clock.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -28,8 +29,10 @@ int main(int argc, char* argv[]) {
     }
 
     tavrel::MainWindow window;
-    tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemFileSystem(), appDir);
-    window.Attach(recorder);
+    tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemMonotonicClock(),
+                                  tavrel::SystemFileSystem(), appDir);
+    tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
+    window.Attach(recorder, presses);
 
     window.PrepareRace();
     window.show();

@@ -37,6 +37,11 @@ public:
     LocalTime Now() override { return {2026, 12, 22, 11 * 3600 + 23 * 60 + 41}; }
 };
 
+class FixedMonotonicClock final : public MonotonicClock {
+public:
+    MonotonicTime Now() override { return std::chrono::hours(1); }
+};
+
 // The finish file of a race of `lines` finishes, each with a bib.
 std::string FinishFileOf(int lines);
 

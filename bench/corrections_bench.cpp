@@ -16,12 +16,13 @@ namespace {
 constexpr int kCorrections = 30;
 
 struct Race {
-    explicit Race(int lines) : recorder(display, clock, SystemFileSystem(), BenchFolder()) {
+    explicit Race(int lines) : recorder(display, clock, monotonic, SystemFileSystem(), BenchFolder()) {
         WriteRace(BenchFolder(), lines);
         recorder.PrepareRace();
     }
     QuietDisplay display;
     FixedClock clock;
+    FixedMonotonicClock monotonic;
     RaceRecorder recorder;
 };
 

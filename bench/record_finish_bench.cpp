@@ -24,7 +24,8 @@ void BM_RecordFinishWithBib(benchmark::State& state) {
     WriteRace(dir, kLinesBefore);
     QuietDisplay display;
     FixedClock clock;
-    RaceRecorder recorder(display, clock, SystemFileSystem(), dir);
+    FixedMonotonicClock monotonic;
+    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir);
     recorder.PrepareRace();
     for (auto _ : state) recorder.RecordFinish("245");
 }

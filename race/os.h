@@ -11,6 +11,13 @@ namespace tavrel {
 
 FileSystem& SystemFileSystem();
 Clock& SystemClock();
+// The race clock's pace: monotonic, and counting the time the computer
+// sleeps (a closed lid, a suspend), since a race goes on meanwhile.
+MonotonicClock& SystemMonotonicClock();
+// The clock of the window system's input-event timestamps (milliseconds),
+// which tells how long ago an event happened: monotonic; on Linux it stops
+// while the computer sleeps, as the X server's and Wayland's clock does.
+MonotonicClock& EventTimestampClock();
 
 // The directory that holds the running executable, without a trailing
 // separator. Throws RaceError when the system cannot tell.

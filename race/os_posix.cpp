@@ -129,9 +129,10 @@ public:
 class LocalClock final : public Clock {
 public:
     LocalTime Now() override {
-        const std::time_t now = std::time(nullptr);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
         std::tm local{};
-        ::localtime_r(&now, &local);
+        ::localtime_r(&now.tv_sec, &local);
         LocalTime time;
         time.year = local.tm_year + 1900;
         time.month = local.tm_mon + 1;
@@ -139,8 +140,23 @@ public:
         // A leap second (tm_sec 60) counts as the last second of its minute.
         const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
         time.timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + seconds;
+        time.nanoseconds = static_cast<int>(now.tv_nsec);
         return time;
     }
+};
+
+class PosixMonotonicClock final : public MonotonicClock {
+public:
+    explicit PosixMonotonicClock(clockid_t id) : id_(id) {}
+
+    MonotonicTime Now() override {
+        timespec now{};
+        ::clock_gettime(id_, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
+private:
+    clockid_t id_;
 };
 
 }  // namespace
@@ -152,6 +168,16 @@ FileSystem& SystemFileSystem() {
 
 Clock& SystemClock() {
     static LocalClock clock;
+    return clock;
+}
+
+MonotonicClock& SystemMonotonicClock() {
+    static PosixMonotonicClock clock(CLOCK_BOOTTIME);
+    return clock;
+}
+
+MonotonicClock& EventTimestampClock() {
+    static PosixMonotonicClock clock(CLOCK_MONOTONIC);
     return clock;
 }
 

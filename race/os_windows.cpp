@@ -215,8 +215,16 @@ public:
     LocalTime Now() override {
         SYSTEMTIME local{};
         ::GetLocalTime(&local);
-        return {local.wYear, local.wMonth, local.wDay, local.wHour * 3600 + local.wMinute * 60 + local.wSecond};
+        return {local.wYear, local.wMonth, local.wDay, local.wHour * 3600 + local.wMinute * 60 + local.wSecond,
+                local.wMilliseconds * 1'000'000};
     }
+};
+
+// The system's tick count counts the time the computer sleeps, and is the
+// clock of the window messages' timestamps.
+class TickClock final : public MonotonicClock {
+public:
+    MonotonicTime Now() override { return std::chrono::milliseconds(::GetTickCount64()); }
 };
 
 }  // namespace
@@ -230,6 +238,13 @@ Clock& SystemClock() {
     static LocalClock clock;
     return clock;
 }
+
+MonotonicClock& SystemMonotonicClock() {
+    static TickClock clock;
+    return clock;
+}
+
+MonotonicClock& EventTimestampClock() { return SystemMonotonicClock(); }
 
 std::string ExecutableDirectory() {
     std::wstring path(MAX_PATH, L'\0');

@@ -17,8 +17,9 @@ RaceError TooManyFinishes() {
 
 }  // namespace
 
-RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, FileSystem& fs, std::string appDir)
-    : display_(display), clock_(clock), files_(fs, std::move(appDir)) {
+RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs,
+                           std::string appDir)
+    : display_(display), clock_(clock), raceClock_(clock, monotonic), files_(fs, std::move(appDir)) {
     list_.SetObserver(&display_);
 }
 
@@ -40,12 +41,13 @@ void RaceRecorder::PrepareRace() {
         return;
     }
     startTime_ = *start;
+    raceClock_.Resume(startTime_);
     LoadFinishList();
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
     raceRunning_ = true;
-    ShowElapsed(Now());
+    ShowElapsed(raceClock_.RaceTimeNow());
     display_.ShowBibField();
     display_.ShowPhase(Phase::Running);
 }
@@ -65,12 +67,14 @@ void RaceRecorder::LoadFinishList() {
     list_.SetSelection(list_.Count() - 1);
 }
 
-void RaceRecorder::StartRace() {
+void RaceRecorder::StartRace() { StartRace(raceClock_.Monotonic().Now()); }
+
+void RaceRecorder::StartRace(MonotonicTime signal) {
     const LocalTime now = clock_.Now();
     raceRunning_ = true;
-    startTime_ = now.timeOfDay;
+    startTime_ = raceClock_.Start(signal);
     display_.SetStartButtonEnabled(false);
-    ShowElapsed(now.timeOfDay);
+    ShowElapsed(raceClock_.RaceTimeNow());
     // Lines of an earlier race must not mix with this one's.
     files_.SetAsideFinishFile(now);
     files_.WriteStart(startTime_);
@@ -80,10 +84,12 @@ void RaceRecorder::StartRace() {
     display_.ShowPhase(Phase::Running);
 }
 
-void RaceRecorder::RecordFinish(const std::string& bib) {
-    // The key press is the finish: read the clock before anything else.
+void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, raceClock_.Monotonic().Now()); }
+
+void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) {
+    // The key press is the finish.
     CountOneMore();
-    elapsedTime_ = RaceTime(startTime_, Now());
+    elapsedTime_ = raceClock_.RaceTimeAt(pressed);
     const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
     std::string withBib = bib.empty() ? line : WithBib(line, bib);
     // The new line is the last one, unless the file was edited by hand. Then
@@ -103,9 +109,8 @@ void RaceRecorder::RecordFinish(const std::string& bib) {
 }
 
 void RaceRecorder::ClockTick() {
-    const TimeOfDay now = Now();
-    display_.ShowTimeOfDay(TimeText(now));
-    if (raceRunning_) ShowElapsed(now);
+    display_.ShowTimeOfDay(TimeText(Now()));
+    if (raceRunning_) ShowElapsed(raceClock_.RaceTimeNow());
 }
 
 void RaceRecorder::RefreshTimeOfDay() {
@@ -174,8 +179,8 @@ void RaceRecorder::Select(int index) {
 
 void RaceRecorder::ShowFinishCount() { display_.ShowCounter(std::to_string(finishCount_)); }
 
-void RaceRecorder::ShowElapsed(TimeOfDay now) {
-    elapsedTime_ = RaceTime(startTime_, now);
+void RaceRecorder::ShowElapsed(int raceTime) {
+    elapsedTime_ = raceTime;
     display_.ShowRaceClock(TimeText(elapsedTime_));
 }
 

@@ -7,6 +7,7 @@
 #include "race/file_system.h"
 #include "race/finish_list.h"
 #include "race/race_display.h"
+#include "race/race_clock.h"
 #include "race/race_files.h"
 #include "race/time_of_day.h"
 
@@ -30,19 +31,26 @@ public:
     // writing a line that processing could not read.
     static constexpr int kMaxFinishes = 32767;
 
-    // appDir is the directory that holds the race files.
-    RaceRecorder(RaceDisplay& display, Clock& clock, FileSystem& fs, std::string appDir);
+    // appDir is the directory that holds the race files. The wall clock gives
+    // the time of day; race times run on the monotonic clock (RaceClock).
+    RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs, std::string appDir);
     RaceRecorder(const RaceRecorder&) = delete;
     RaceRecorder& operator=(const RaceRecorder&) = delete;
 
     // Once, before the window is shown: creates missing race files, asks the
     // start-up question, and either awaits the start or resumes the stored race.
     void PrepareRace();
-    // The start signal. REQUIRES: awaiting start.
+    // The start signal, given at the monotonic moment `signal` (the press
+    // of the key or the button), or now. REQUIRES: awaiting start.
+    void StartRace(MonotonicTime signal);
     void StartRace();
-    // A runner crosses the line; bib is the bib-number field's text, maybe empty.
+    // A runner crosses the line at the monotonic moment `pressed` (the press
+    // of the key), or now; bib is the bib-number field's text, maybe empty.
+    // The race time is that of the moment, however long the handling takes.
+    void RecordFinish(const std::string& bib, MonotonicTime pressed);
     void RecordFinish(const std::string& bib);
-    // Every second: the time of day and, while running, the race clock.
+    // Every second: the time of day (the wall clock's) and, while running,
+    // the race clock.
     void ClockTick();
     // Shows the time of day at once, before the next tick, and while the race
     // runs hands the focus back to the bib-number field.
@@ -75,11 +83,12 @@ private:
     // Sets the selection and hands the focus back to the bib-number field.
     void Select(int index);
     void ShowFinishCount();
-    void ShowElapsed(TimeOfDay now);
+    void ShowElapsed(int raceTime);
     void CountOneMore();
 
     RaceDisplay& display_;
     Clock& clock_;
+    RaceClock raceClock_;
     RaceFiles files_;
     FinishList list_;
 

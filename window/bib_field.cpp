@@ -15,7 +15,7 @@ void BibField::keyPressEvent(QKeyEvent* event) {
     if (runCommand_ && command != KeyCommand::None) {
         // A command may open a question box and so run a nested event loop.
         const QPointer<BibField> alive(this);
-        runCommand_(command);
+        runCommand_(command, event->timestamp());
         if (!alive) return;
     }
     if (event->modifiers() & Qt::KeypadModifier) {

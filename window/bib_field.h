@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include <cstdint>
 #include <functional>
 
 #include "window/held_keys.h"
@@ -17,16 +18,17 @@ class BibField final : public QLineEdit {
 public:
     explicit BibField(QWidget* parent = nullptr);
 
-    // Called with the command of each key-down that has one (CommandFor),
-    // before the field handles the key.
-    void SetCommandHandler(std::function<void(KeyCommand)> handler) { runCommand_ = std::move(handler); }
+    // Called for each key-down with its command (CommandFor; None for a key
+    // without one) and the event's timestamp, before the field handles the key.
+    using CommandHandler = std::function<void(KeyCommand, std::uint64_t timestampMs)>;
+    void SetCommandHandler(CommandHandler handler) { runCommand_ = std::move(handler); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    std::function<void(KeyCommand)> runCommand_;
+    CommandHandler runCommand_;
     HeldKeys heldKeys_;
 };
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -43,6 +44,17 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.
 QString LatinText(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Whether the event is the press of a button's click: the left mouse button,
+// or a key that clicks a focused button.
+bool PressesButton(const QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace
@@ -84,6 +96,7 @@ void MainWindow::CreateControls() {
     cmdStart_->setFont(DesignFont(QStringLiteral("Arial"), 12));
     cmdStart_->setDefault(true);
     cmdStart_->hide();
+    cmdStart_->installEventFilter(this);
 
     txtBorstnr_ = new BibField(this);
     txtBorstnr_->setObjectName(QStringLiteral("txtBorstnr"));
@@ -159,9 +172,10 @@ void MainWindow::CreateLabels() {
     }
 }
 
-void MainWindow::Attach(RaceRecorder& recorder) {
+void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
     recorder_ = &recorder;
-    connect(cmdStart_, &QPushButton::clicked, this, [this] { Run(&RaceRecorder::StartRace); });
+    presses_ = &presses;
+    connect(cmdStart_, &QPushButton::clicked, this, [this] { StartPressed(); });
     connect(oneSecondTimer_, &QTimer::timeout, this, [this] { Run(&RaceRecorder::ClockTick); });
     connect(lstFinish_, &QListWidget::currentRowChanged, this,
             [this](int row) { Run([row](RaceRecorder& race) { race.SelectLine(row); }); });
@@ -179,7 +193,8 @@ void MainWindow::Attach(RaceRecorder& recorder) {
         if (current.isValid() && !selection->isSelected(current))
             selection->select(current, QItemSelectionModel::Select);
     });
-    txtBorstnr_->SetCommandHandler([this](KeyCommand command) { RunCommand(command); });
+    txtBorstnr_->SetCommandHandler(
+        [this](KeyCommand command, std::uint64_t timestampMs) { RunCommand(command, timestampMs); });
     oneSecondTimer_->start();
 }
 
@@ -196,7 +211,15 @@ void MainWindow::Run(const std::function<void(RaceRecorder&)>& operation) {
     }
 }
 
-void MainWindow::RunCommand(KeyCommand command) {
+void MainWindow::StartPressed() {
+    const MonotonicTime signal = startPress_ ? *startPress_ : presses_->PressTime(0);
+    startPress_.reset();
+    Run([signal](RaceRecorder& race) { race.StartRace(signal); });
+}
+
+void MainWindow::RunCommand(KeyCommand command, std::uint64_t timestampMs) {
+    // Every key tells the mapping of timestamps a little more, not only Enter.
+    const MonotonicTime pressed = presses_->PressTime(timestampMs);
     const std::string bib = txtBorstnr_->text().toStdString();
     switch (command) {
         case KeyCommand::None: return;
@@ -205,7 +228,8 @@ void MainWindow::RunCommand(KeyCommand command) {
         case KeyCommand::SelectPrevious: return Run(&RaceRecorder::SelectPrevious);
         case KeyCommand::SelectNext: return Run(&RaceRecorder::SelectNext);
         case KeyCommand::AttachBib: return Run([&bib](RaceRecorder& race) { race.AttachBib(bib); });
-        case KeyCommand::RecordFinish: return Run([&bib](RaceRecorder& race) { race.RecordFinish(bib); });
+        case KeyCommand::RecordFinish:
+            return Run([&bib, pressed](RaceRecorder& race) { race.RecordFinish(bib, pressed); });
     }
 }
 
@@ -214,6 +238,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     // focus is, while it is shown and enabled.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && cmdStart_->isVisible() && cmdStart_->isEnabled()) {
+        if (presses_ != nullptr) startPress_ = presses_->PressTime(event->timestamp());
         cmdStart_->click();
         event->accept();
         return;
@@ -224,6 +249,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblClock_ && event->type() == QEvent::MouseButtonRelease) {
         Run(&RaceRecorder::RefreshTimeOfDay);
+    }
+    if (watched == cmdStart_ && presses_ != nullptr && PressesButton(event)) {
+        startPress_ = presses_->PressTime(static_cast<QInputEvent*>(event)->timestamp());
     }
     return QWidget::eventFilter(watched, event);
 }

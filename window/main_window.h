@@ -2,13 +2,16 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "race/race_display.h"
 #include "race/race_recorder.h"
 #include "window/fatal_error.h"
 #include "window/key_commands.h"
 #include "window/labels.h"
+#include "window/press_clock.h"
 
 class QLabel;
 class QLineEdit;
@@ -40,9 +43,12 @@ public:
     RaceDisplay& Display() { return *this; }
 
     // From now on the window's events run `recorder`, and the clock ticks.
-    // REQUIRES: once; the recorder shows on Display() and outlives the window's
-    // events (it is destroyed after the window or never used after it).
-    void Attach(RaceRecorder& recorder);
+    // The start and each finish take the moment of their press from
+    // `presses`, on the recorder's monotonic clock.
+    // REQUIRES: once; the recorder shows on Display(); the recorder and
+    // `presses` outlive the window's events (they are destroyed after the
+    // window or never used after it).
+    void Attach(RaceRecorder& recorder, PressClock& presses);
 
     // Asks the start-up question and awaits the start or resumes the race.
     // REQUIRES: attached; once, before the window is first shown.
@@ -60,7 +66,8 @@ private:
     void CreateLabels();
     // Runs a recorder operation; an error ends the program.
     void Run(const std::function<void(RaceRecorder&)>& operation);
-    void RunCommand(KeyCommand command);
+    void RunCommand(KeyCommand command, std::uint64_t timestampMs);
+    void StartPressed();
     void KeepFocusInBibField();
 
     // RaceDisplay
@@ -83,6 +90,10 @@ private:
     void SelectionSet(int index) override;
 
     RaceRecorder* recorder_ = nullptr;
+    PressClock* presses_ = nullptr;
+    // The moment of the press that is clicking START: the mouse button's
+    // press or the key's, not the click that follows it.
+    std::optional<MonotonicTime> startPress_;
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
 

@@ -84,7 +84,8 @@ Reference RunInProcess(unsigned seed) {
     TempDir dir;
     FakeDisplay display;
     TickingClock clock;
-    RaceRecorder recorder(display, clock, SystemFileSystem(), dir.Path());
+    TickingMonotonicClock monotonic;
+    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir.Path());
     recorder.PrepareRace();
     Reference reference;
     RunScriptedRace(recorder, seed, kActions, [&](int) { reference.finishFiles.push_back(*dir.Read("finish.txt")); });

@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
     }
     tavrel::testing::FakeDisplay display;
     tavrel::drill::TickingClock clock;
-    tavrel::RaceRecorder recorder(display, clock, tavrel::SystemFileSystem(), argv[2]);
+    tavrel::drill::TickingMonotonicClock monotonic;
+    tavrel::RaceRecorder recorder(display, clock, monotonic, tavrel::SystemFileSystem(), argv[2]);
     try {
         if (mode == "run") {
             recorder.PrepareRace();

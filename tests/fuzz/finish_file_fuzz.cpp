@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tavrel::fuzzing::MemoryFileSystem fs;
     tavrel::testing::FakeDisplay display;
     tavrel::testing::FakeClock clock;
-    tavrel::RaceRecorder recorder(display, clock, fs, "race");
+    tavrel::RaceRecorder recorder(display, clock, clock.Monotonic(), fs, "race");
     const std::string finishPath = tavrel::JoinPath("race", "finish.txt");
     fs.files[tavrel::JoinPath("race", "start.txt")] = "9:30:00\r\n";
     fs.files[finishPath] = content;

@@ -26,7 +26,7 @@ TEST_F(Recorder, FirstRunCreatesTheFilesAndAwaitsTheStart) {
         testing::TempDir fresh;
         testing::FakeDisplay shown;
         shown.startupChoices.push_back(choice);
-        RaceRecorder first(shown, clock, fs, fresh.Path());
+        RaceRecorder first(shown, clock, clock.Monotonic(), fs, fresh.Path());
         first.PrepareRace();
 
         EXPECT_EQ(fresh.Read("start.txt"), "");

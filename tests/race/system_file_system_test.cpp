@@ -35,7 +35,7 @@ TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
     FakeDisplay display;
     FakeClock clock;
     {
-        RaceRecorder recorder(display, clock, SystemFileSystem(), dir.Path());
+        RaceRecorder recorder(display, clock, clock.Monotonic(), SystemFileSystem(), dir.Path());
         recorder.PrepareRace();
         recorder.StartRace();
         clock.Set(10, 12, 7);
@@ -51,7 +51,7 @@ TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
 
     FakeDisplay again;
     again.startupChoices.push_back(StartupChoice::Resume);
-    RaceRecorder resumed(again, clock, SystemFileSystem(), dir.Path());
+    RaceRecorder resumed(again, clock, clock.Monotonic(), SystemFileSystem(), dir.Path());
     resumed.PrepareRace();
     EXPECT_EQ(again.lines, (std::vector<std::string>{"001  0:12:07  17", "002  0:12:31"}));
 }

@@ -20,6 +20,8 @@ namespace tavrel::testing {
 struct WindowRun {
     TempDir dir;
     FakeClock clock;
+    // The window system stamps its events on the same clock in a test.
+    PressClock presses{clock.Monotonic(), clock.Monotonic()};
     FaultyFileSystem fs;
     std::unique_ptr<BoxAnswerer> boxes;
     std::unique_ptr<RaceRecorder> recorder;  // destroyed after the window
@@ -49,8 +51,8 @@ struct WindowRun {
     MainWindow& Create() {
         window.reset();
         window = std::make_unique<MainWindow>();
-        recorder = std::make_unique<RaceRecorder>(window->Display(), clock, fs, dir.Path());
-        window->Attach(*recorder);
+        recorder = std::make_unique<RaceRecorder>(window->Display(), clock, clock.Monotonic(), fs, dir.Path());
+        window->Attach(*recorder, presses);
         window->SetExitHandler([this](int status) { exitStatus = status; });
         return *window;
     }

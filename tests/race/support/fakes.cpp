@@ -67,6 +67,53 @@ std::vector<std::string> TempDir::Names() const {
     return names;
 }
 
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr std::int64_t kNanosecondsPerDay = std::int64_t{kSecondsPerDay} * kNanosecondsPerSecond;
+
+std::int64_t NanosecondsIntoDay(const LocalTime& time) {
+    return std::int64_t{time.timeOfDay} * kNanosecondsPerSecond + time.nanoseconds;
+}
+
+// The date is left as it is: no test reads it across midnight.
+void SetNanosecondsIntoDay(LocalTime& time, std::int64_t nanoseconds) {
+    nanoseconds = (nanoseconds % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
+    time.timeOfDay = static_cast<TimeOfDay>(nanoseconds / kNanosecondsPerSecond);
+    time.nanoseconds = static_cast<int>(nanoseconds % kNanosecondsPerSecond);
+}
+
+}  // namespace
+
+void FakeClock::Set(int hours, int minutes, int seconds, int nanoseconds) {
+    now.timeOfDay = hours * 3600 + minutes * 60 + seconds;
+    now.nanoseconds = nanoseconds;
+}
+
+void FakeClock::Step(std::chrono::nanoseconds step) {
+    monotonic_.Now();  // the time that passed before the step
+    SetNanosecondsIntoDay(now, NanosecondsIntoDay(now) + step.count());
+    monotonic_.Ignore();
+}
+
+void FakeClock::Pass(std::chrono::nanoseconds time) {
+    monotonic_.Now();
+    SetNanosecondsIntoDay(now, NanosecondsIntoDay(now) + time.count() % kNanosecondsPerDay);
+    monotonic_.Ignore();
+    // A pass of a day or more would not show on the wall clock's time of day.
+    monotonic_.Advance(time);
+}
+
+MonotonicTime FakeClock::FollowingClock::Now() {
+    const std::int64_t wall = NanosecondsIntoDay(wall_.now);
+    const std::int64_t passed = ((wall - wallSeen_) % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
+    now_ += std::chrono::nanoseconds(passed);
+    wallSeen_ = wall;
+    return now_;
+}
+
+void FakeClock::FollowingClock::Ignore() { wallSeen_ = NanosecondsIntoDay(wall_.now); }
+
 StartupChoice FakeDisplay::AskStartOrResume() {
     questions.push_back(Question::StartOrResume);
     if (startupChoices.empty()) return StartupChoice::NewRace;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,13 +37,45 @@ private:
     std::string path_;
 };
 
-// A wall clock the test sets.
+// A wall clock the test sets, with a monotonic clock beside it. Setting the
+// wall clock lets time pass on both: forward to the time of day set, through
+// midnight when it is earlier. Step() moves the wall clock alone, as a change
+// of daylight saving time or a setting of the clock does; Pass() lets time
+// pass on both.
 class FakeClock final : public Clock {
 public:
-    LocalTime Now() override { return now; }
-    void Set(int hours, int minutes, int seconds) { now.timeOfDay = hours * 3600 + minutes * 60 + seconds; }
+    FakeClock() : monotonic_(*this) {}
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
 
+    LocalTime Now() override { return now; }
+    void Set(int hours, int minutes, int seconds, int nanoseconds = 0);
+    void Step(std::chrono::nanoseconds step);
+    void Pass(std::chrono::nanoseconds time);
+
+    MonotonicClock& Monotonic() { return monotonic_; }
+    MonotonicTime MonotonicNow() { return monotonic_.Now(); }
+
+    // May be set directly, with the same meaning as Set().
     LocalTime now{2026, 12, 22, 10 * 3600};
+
+private:
+    class FollowingClock final : public MonotonicClock {
+    public:
+        explicit FollowingClock(FakeClock& wall) : wall_(wall) {}
+        // Catches up with the time that passed on the wall clock.
+        MonotonicTime Now() override;
+        // Takes the wall clock's present reading as no passing of time.
+        void Ignore();
+        void Advance(std::chrono::nanoseconds time) { now_ += time; }
+
+    private:
+        FakeClock& wall_;
+        MonotonicTime now_ = std::chrono::hours(1000);
+        std::int64_t wallSeen_ = 10LL * 3600 * 1'000'000'000;  // ns into the day
+    };
+
+    FollowingClock monotonic_;
 };
 
 // Records what the race record asks of the window, and answers its questions

@@ -16,7 +16,7 @@ class RecorderTest : public ::testing::Test {
 protected:
     RaceRecorder& NewRecorder() {
         display = std::make_unique<FakeDisplay>();
-        recorder = std::make_unique<RaceRecorder>(*display, clock, fs, dir.Path());
+        recorder = std::make_unique<RaceRecorder>(*display, clock, clock.Monotonic(), fs, dir.Path());
         return *recorder;
     }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "race/clock.h"
+#include "race/time_of_day.h"
+
+namespace tavrel {
+
+// The race time, which only moves forward. It is anchored once, at the start
+// or at a resume, on a reading of the wall clock (with its fraction of a
+// second) taken together with the monotonic clock; from then on it advances
+// with the monotonic clock alone, so a change of daylight saving time or a
+// step of the wall clock changes no race time.
+//
+// While the wall clock does not jump, every race time equals the whole
+// seconds of the time of day at that moment minus the start time, counting
+// on past midnight. A race time is never negative.
+class RaceClock {
+public:
+    RaceClock(Clock& wall, MonotonicClock& monotonic);
+
+    // The start signal given at the monotonic moment `signal`, which may lie
+    // a little before now (the press of a key handled late). Returns the
+    // time of day of that moment, the start time the start file keeps.
+    TimeOfDay Start(MonotonicTime signal);
+
+    // Goes on with a race that started at the time of day `start`: the race
+    // time now is the time of day now minus `start`, plus a day when the
+    // time of day is earlier than the start (the race ran past midnight).
+    void Resume(TimeOfDay start);
+
+    // The race time, in whole seconds, at the monotonic moment `at`.
+    // REQUIRES: started or resumed.
+    int RaceTimeAt(MonotonicTime at) const;
+    // The race time now.
+    int RaceTimeNow() const;
+
+    MonotonicClock& Monotonic() const { return monotonic_; }
+
+private:
+    Clock& wall_;
+    MonotonicClock& monotonic_;
+    TimeOfDay start_ = 0;
+    // The anchor: a moment on the monotonic clock and the wall time of day
+    // at that moment, in nanoseconds since the start's midnight.
+    MonotonicTime anchor_{};
+    std::int64_t anchorWall_ = 0;
+};
+
+}  // namespace tavrel
