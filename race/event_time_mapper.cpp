@@ -14,13 +14,11 @@ constexpr MonotonicTime kTimestampJump = std::chrono::minutes(10);
 }  // namespace
 
 MonotonicTime EventTimeMapper::EventTime(std::uint64_t timestampMs, MonotonicTime handled) {
-    MonotonicTime moment = handled;
-    if (timestampMs != 0) {
-        const MonotonicTime stamp = std::chrono::milliseconds(static_cast<std::int64_t>(timestampMs));
-        const MonotonicTime offset = handled - stamp;
-        if (!offset_ || offset < *offset_ || offset - *offset_ > kTimestampJump) offset_ = offset;
-        moment = stamp + *offset_;
-    }
+    if (timestampMs == 0) return handled;
+    const MonotonicTime stamp = std::chrono::milliseconds(static_cast<std::int64_t>(timestampMs));
+    const MonotonicTime offset = handled - stamp;
+    if (!offset_ || offset < *offset_ || offset - *offset_ > kTimestampJump) offset_ = offset;
+    MonotonicTime moment = stamp + *offset_;
     if (last_) moment = std::max(moment, std::min(*last_, handled));
     last_ = moment;
     return moment;

@@ -18,11 +18,11 @@ namespace tavrel {
 class EventTimeMapper {
 public:
     // The moment of an event with timestamp `timestampMs` that is handled at
-    // the monotonic moment `handled`. Never later than `handled`, never
-    // earlier than a moment returned before. A timestamp of 0 (an event
-    // made by a program, without a time) gives `handled`, and so does the
-    // first event after the timestamps jumped (they wrapped, or their clock
-    // was restarted).
+    // the monotonic moment `handled`: never later than `handled`, and never
+    // earlier than the moment of an event with a timestamp before it. A
+    // timestamp of 0 (an event made by a program, without a time) gives
+    // `handled`, and so does the first event after the timestamps jumped
+    // (they wrapped, or their clock was restarted).
     MonotonicTime EventTime(std::uint64_t timestampMs, MonotonicTime handled);
 
 private:

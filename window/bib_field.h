@@ -18,8 +18,9 @@ class BibField final : public QLineEdit {
 public:
     explicit BibField(QWidget* parent = nullptr);
 
-    // Called for each key-down with its command (CommandFor; None for a key
-    // without one) and the event's timestamp, before the field handles the key.
+    // Called with the command of each key-down that has one (CommandFor) and
+    // the event's timestamp (QInputEvent::timestamp()), before the field
+    // handles the key.
     using CommandHandler = std::function<void(KeyCommand, std::uint64_t timestampMs)>;
     void SetCommandHandler(CommandHandler handler) { runCommand_ = std::move(handler); }
 

@@ -80,7 +80,6 @@ void MainWindow::CreateControls() {
     lblClock_->setFont(DesignFont(QStringLiteral("Courier New"), 24));
     lblClock_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetTextColour(lblClock_, Qt::black);
-    lblClock_->installEventFilter(this);
 
     lblChrono_ = new QLabel(this);
     lblChrono_->setObjectName(QStringLiteral("lblChrono"));
@@ -96,7 +95,6 @@ void MainWindow::CreateControls() {
     cmdStart_->setFont(DesignFont(QStringLiteral("Arial"), 12));
     cmdStart_->setDefault(true);
     cmdStart_->hide();
-    cmdStart_->installEventFilter(this);
 
     txtBorstnr_ = new BibField(this);
     txtBorstnr_->setObjectName(QStringLiteral("txtBorstnr"));
@@ -175,6 +173,7 @@ void MainWindow::CreateLabels() {
 void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
     recorder_ = &recorder;
     presses_ = &presses;
+    QCoreApplication::instance()->installEventFilter(this);
     connect(cmdStart_, &QPushButton::clicked, this, [this] { StartPressed(); });
     connect(oneSecondTimer_, &QTimer::timeout, this, [this] { Run(&RaceRecorder::ClockTick); });
     connect(lstFinish_, &QListWidget::currentRowChanged, this,
@@ -218,7 +217,6 @@ void MainWindow::StartPressed() {
 }
 
 void MainWindow::RunCommand(KeyCommand command, std::uint64_t timestampMs) {
-    // Every key tells the mapping of timestamps a little more, not only Enter.
     const MonotonicTime pressed = presses_->PressTime(timestampMs);
     const std::string bib = txtBorstnr_->text().toStdString();
     switch (command) {
@@ -250,8 +248,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblClock_ && event->type() == QEvent::MouseButtonRelease) {
         Run(&RaceRecorder::RefreshTimeOfDay);
     }
-    if (watched == cmdStart_ && presses_ != nullptr && PressesButton(event)) {
-        startPress_ = presses_->PressTime(static_cast<QInputEvent*>(event)->timestamp());
+    // Every input event's timestamp sharpens the moments of the presses, and
+    // a press on START is kept for the click that follows it.
+    if (presses_ != nullptr && event->isInputEvent()) {
+        const MonotonicTime pressed = presses_->PressTime(static_cast<QInputEvent*>(event)->timestamp());
+        if (watched == cmdStart_ && PressesButton(event)) startPress_ = pressed;
     }
     return QWidget::eventFilter(watched, event);
 }

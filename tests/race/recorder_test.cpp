@@ -114,6 +114,45 @@ TEST_F(Recorder, RaceTimeCountsOnPastMidnight) {
     EXPECT_EQ(recorder->List().Line(0), "001  0:20:05");
 }
 
+// The wall clock jumps (daylight saving time ends, a time synchronisation):
+// the time of day shown follows it, the race times do not.
+TEST_F(Recorder, AJumpOfTheWallClockMovesTheTimeOfDayOnly) {
+    Prepare(StartupChoice::NewRace);
+    clock.Set(2, 59, 41);
+    recorder->StartRace();
+    clock.Set(2, 59, 59);
+    clock.Step(-std::chrono::hours(1));
+    clock.Set(2, 0, 4);
+    recorder->ClockTick();
+    EXPECT_EQ(display->timeOfDay, "2:00:04");
+    EXPECT_EQ(display->raceClock, "0:00:23");
+    recorder->RecordFinish("");
+    clock.Step(-std::chrono::seconds(120));
+    recorder->RecordFinish("");
+    clock.Step(std::chrono::hours(1));
+    recorder->RecordFinish("");
+    EXPECT_EQ(FinishFile(), "001  0:00:23\r\n002  0:00:23\r\n003  0:00:23\r\n");
+    EXPECT_EQ(dir.Read("start.txt"), "2:59:41\r\n");
+}
+
+// The start and the finishes take the moment of their press, not of their
+// handling (a slow disk, a queue of keys).
+TEST_F(Recorder, TheStartAndAFinishTakeTheMomentOfTheirPress) {
+    Prepare(StartupChoice::NewRace);
+    clock.Set(10, 0, 1, 200'000'000);
+    recorder->StartRace(clock.MonotonicNow() - std::chrono::milliseconds(1700));
+    EXPECT_EQ(dir.Read("start.txt"), "9:59:59\r\n");
+    EXPECT_EQ(display->raceClock, "0:00:02");
+    const MonotonicTime pressed = clock.MonotonicNow() + std::chrono::seconds(20);
+    clock.Set(10, 0, 25);
+    recorder->RecordFinish("7", pressed);
+    recorder->RecordFinish("");
+    // The start's second is 9:59:59, as the time of day at the press was
+    // 9:59:59.5: whole seconds of the time of day, as ever.
+    EXPECT_EQ(FinishFile(), "001  0:00:22  7\r\n002  0:00:26\r\n");
+    EXPECT_EQ(recorder->ElapsedTime(), 26);
+}
+
 TEST_F(Recorder, ClockTickUpdatesTheRaceClockOnlyWhileRunning) {
     Prepare(StartupChoice::NewRace);
     clock.Set(14, 5, 7);

@@ -163,6 +163,29 @@ private slots:
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
+    // Keys pressed while the program is busy (a slow disk) are handled late;
+    // each finish keeps the moment of its own press, by the key event's
+    // timestamp. A key event without one counts from its handling.
+    void finishesHandledLateKeepTheirPressTime() {
+        run->OpenRunning();  // at 10:00:00; the window system's clock reads 70 s
+        const auto stamp = [](int raceMilliseconds) { return static_cast<std::uint64_t>(70'000 + raceMilliseconds); };
+        // A digit handled at once shows how the two clocks lie.
+        run->clock.Set(10, 0, 1);
+        WindowRun::StampedKey(run->Bib(), Qt::Key_5, QStringLiteral("5"), stamp(1'000));
+        const struct {
+            int pressed, handled;  // race milliseconds
+        } enters[] = {{2'300, 9'000}, {2'600, 9'500}, {3'100, 10'000}, {3'900, 10'100}};
+        for (const auto& enter : enters) {
+            run->clock.Set(10, 0, enter.handled / 1000, enter.handled % 1000 * 1'000'000);
+            WindowRun::StampedKey(run->Bib(), Qt::Key_Return, QStringLiteral("\r"), stamp(enter.pressed));
+        }
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(),
+                 (Lines{QStringLiteral("001  0:00:02  5"), QStringLiteral("002  0:00:02"), QStringLiteral("003  0:00:03"),
+                        QStringLiteral("004  0:00:03"), QStringLiteral("005  0:00:10")}));
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
     void enterWithAnEmptyFieldRecordsWithoutBib() {
         run->OpenRunning();
         run->clock.Set(10, 12, 40);

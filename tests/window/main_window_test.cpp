@@ -1,4 +1,5 @@
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
@@ -152,6 +153,45 @@ private slots:
         QTest::keyClick(run->Bib(), Qt::Key_Return);
         QCOMPARE(clicks.count(), 1);
         QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:00:00")});
+    }
+
+    void startHandledLateKeepsThePressTime_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Enter on START") << QStringLiteral("cmdStart");
+        QTest::newRow("Enter elsewhere") << QStringLiteral("lstFinish");
+    }
+
+    // The start signal's press, handled late, gives the start its moment.
+    void startHandledLateKeepsThePressTime() {
+        QFETCH(QString, focus);
+        MainWindow& window = run->Open(QStringLiteral("OK"));
+        QWidget* focused = window.findChild<QWidget*>(focus);
+        focused->setFocus();
+        // A key handled at once (the window system's clock: 5 s) shows how
+        // the two clocks lie; START is pressed 2.6 s later and handled 5.2 s later.
+        run->clock.Set(9, 59, 58);
+        WindowRun::StampedKey(focused, Qt::Key_Shift, QString(), 5'000);
+        run->clock.Set(10, 0, 3, 200'000'000);
+        WindowRun::StampedKey(focused, Qt::Key_Return, QStringLiteral("\r"), 7'600);
+
+        QCOMPARE(run->dir.Read("start.txt"), std::optional<std::string>("10:00:00\r\n"));
+        QCOMPARE(run->Find<QLabel>("lblChrono")->text(), QStringLiteral("0:00:03"));
+        QVERIFY(run->Start()->isHidden());
+    }
+
+    void aClickOnStartTakesTheMomentOfTheButtonsPress() {
+        run->Open(QStringLiteral("OK"));
+        run->clock.Set(9, 59, 58);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(5'000);
+        QApplication::sendEvent(run->Start(), &press);
+        run->clock.Set(9, 59, 59, 900'000'000);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        release.setTimestamp(6'900);
+        QApplication::sendEvent(run->Start(), &release);
+        QCOMPARE(run->dir.Read("start.txt"), std::optional<std::string>("9:59:58\r\n"));
     }
 
     void resumeLoadsTheListWithoutMovingTheFocus() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
 
 #include "box_answerer.h"
@@ -63,6 +65,17 @@ struct WindowRun {
         clock.Set(10, 0, 0);
         Start()->click();
         return *window;
+    }
+
+    // A key press and its release sent to `widget` as the window system would:
+    // with the timestamp (milliseconds on its clock) of the moment of the press.
+    static void StampedKey(QWidget* widget, Qt::Key key, const QString& text, std::uint64_t timestampMs) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        press.setTimestamp(timestampMs);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        release.setTimestamp(timestampMs + 80);
+        QApplication::sendEvent(widget, &release);
     }
 
     template <typename T>
