@@ -141,10 +141,11 @@ class Race:
 
     `wrap` goes before the executable on the command line (strace, runuser);
     `launch` replaces the whole command when the folder needs setting up in
-    the same process (a private mount).
+    the same process (a private mount); `env` is added to the program's
+    environment (a FakeWallClock's, say).
     """
 
-    def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False):
+    def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None):
         self.owns_folder = folder is None
         # A folder mounted in the program's own namespace is seen through /proc.
         self.private_mount = private_mount
@@ -157,7 +158,7 @@ class Race:
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
         command = launch if launch else [*wrap, self.program]
-        self.process = subprocess.Popen(command, env=self.display.env(), stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command, env={**self.display.env(), **(env or {})}, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr_file, start_new_session=True)
 
     # --- ending -----------------------------------------------------------
@@ -282,6 +283,13 @@ class Race:
         for name in keys:
             self.display.xdotool("key", name)
 
+    def timed_key(self, name):
+        """Presses a key; returns the wall-clock times (time.time()) just
+        before and just after, between which the key went down."""
+        before = time.time()
+        self.display.xdotool("key", name)
+        return before, time.time()
+
     def type(self, text):
         self.display.xdotool("type", "--delay", "20", text)
 
@@ -344,6 +352,54 @@ class Race:
             content = self.read(name)
             shown = content if content is None or len(content) <= 300 else b"..." + content[-300:]
             raise Timeout(f"timed out waiting for {name} to match; it holds {shown!r}") from None
+
+
+class FakeWallClock:
+    """A wall clock for the program that the test moves while it runs
+    (libfaketime, reading the offset from a file at every reading): it starts
+    at `start` (local time in the zone `tz`) and runs on at the pace of real
+    time, by whole seconds from the real clock; step() sets it on or back.
+    The monotonic clocks stay real."""
+
+    LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+    def __init__(self, start, tz="Europe/Amsterdam"):
+        import zoneinfo
+        self.tz = tz
+        self.zone = zoneinfo.ZoneInfo(tz)
+        handle, self.file = tempfile.mkstemp(prefix="tavrel-faketime-")
+        os.close(handle)
+        self.set(start)
+
+    def set(self, start):
+        """Sets the clock to `start` ("2026-10-25 02:59:51", local time) now."""
+        import datetime
+        target = datetime.datetime.fromisoformat(start).replace(tzinfo=self.zone).timestamp()
+        self.offset = round(target - time.time())
+        self._write()
+
+    def _write(self):
+        # Whole, or the program could read half a line: write aside, then rename.
+        with open(self.file + ".new", "w") as f:
+            f.write(f"{self.offset:+d}\n")
+        os.replace(self.file + ".new", self.file)
+
+    def step(self, seconds):
+        self.offset += seconds
+        self._write()
+
+    def env(self):
+        return {"LD_PRELOAD": self.LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.file, "FAKETIME_NO_CACHE": "1",
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": self.tz}
+
+    def time_of_day(self, real):
+        """The program's time of day (H:MM:SS) at the real time `real`, as it is now set."""
+        import datetime
+        local = datetime.datetime.fromtimestamp(real + self.offset, self.zone)
+        return f"{local.hour}:{local.minute:02d}:{local.second:02d}"
+
+    def close(self):
+        os.unlink(self.file)
 
 
 def finish_lines(content):
