@@ -6,8 +6,8 @@
 #include "race/clock.h"
 #include "race/file_system.h"
 #include "race/finish_list.h"
-#include "race/race_display.h"
 #include "race/race_clock.h"
+#include "race/race_display.h"
 #include "race/race_files.h"
 #include "race/time_of_day.h"
 

@@ -42,7 +42,8 @@ TEST(EventTimeMapper, PlacesEachEventAtItsTimestampNotItsHandling) {
         SCOPED_TRACE(c.name);
         EventTimeMapper mapper;
         for (const Event& event : c.events) {
-            const MonotonicTime moment = mapper.EventTime(event.timestampMs, std::chrono::milliseconds(event.handledMs));
+            const MonotonicTime moment =
+                mapper.EventTime(event.timestampMs, std::chrono::milliseconds(event.handledMs));
             EXPECT_EQ(moment, std::chrono::milliseconds(event.momentMs)) << "timestamp " << event.timestampMs;
         }
     }

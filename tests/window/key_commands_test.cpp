@@ -168,7 +168,7 @@ private slots:
     // timestamp. A key event without one counts from its handling.
     void finishesHandledLateKeepTheirPressTime() {
         run->OpenRunning();  // at 10:00:00; the window system's clock reads 70 s
-        const auto stamp = [](int raceMilliseconds) { return static_cast<std::uint64_t>(70'000 + raceMilliseconds); };
+        const auto stamp = [](std::uint64_t raceMilliseconds) { return 70'000 + raceMilliseconds; };
         // A digit handled at once shows how the two clocks lie.
         run->clock.Set(10, 0, 1);
         WindowRun::StampedKey(run->Bib(), Qt::Key_5, QStringLiteral("5"), stamp(1'000));
@@ -180,9 +180,9 @@ private slots:
             WindowRun::StampedKey(run->Bib(), Qt::Key_Return, QStringLiteral("\r"), stamp(enter.pressed));
         }
         QTest::keyClick(run->Bib(), Qt::Key_Return);
-        QCOMPARE(run->ListLines(),
-                 (Lines{QStringLiteral("001  0:00:02  5"), QStringLiteral("002  0:00:02"), QStringLiteral("003  0:00:03"),
-                        QStringLiteral("004  0:00:03"), QStringLiteral("005  0:00:10")}));
+        QCOMPARE(run->ListLines(), (Lines{QStringLiteral("001  0:00:02  5"), QStringLiteral("002  0:00:02"),
+                                          QStringLiteral("003  0:00:03"), QStringLiteral("004  0:00:03"),
+                                          QStringLiteral("005  0:00:10")}));
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 

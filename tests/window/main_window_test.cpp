@@ -187,8 +187,8 @@ private slots:
         press.setTimestamp(5'000);
         QApplication::sendEvent(run->Start(), &press);
         run->clock.Set(9, 59, 59, 900'000'000);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         release.setTimestamp(6'900);
         QApplication::sendEvent(run->Start(), &release);
         QCOMPARE(run->dir.Read("start.txt"), std::optional<std::string>("9:59:58\r\n"));
