@@ -1,5 +1,5 @@
-// The system's local wall clock, read against the C library's local time of
-// the same moment.
+// The system's clocks: the local wall clock, read against the C library's
+// local time of the same moment, and the monotonic clocks.
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,32 @@ TEST(SystemClock, ReadsTheLocalDateAndTheSecondItIsIn) {
             EXPECT_EQ(read.day, local.tm_mday);
             EXPECT_EQ(read.timeOfDay, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec)
                 << "read at " << before.millisecond << " ms into the second";
+            // The fraction, to the millisecond at least (as Windows gives it).
+            EXPECT_GE(read.nanoseconds / 1'000'000, before.millisecond);
+            EXPECT_LE(read.nanoseconds / 1'000'000, after.millisecond);
             compared = true;
         }
         EXPECT_TRUE(compared) << "the clock was never read within one second";
+    }
+}
+
+// The race's monotonic clock and the clock of the input events' timestamps
+// both move on at the pace of real time, measured here by the standard
+// library's steady clock around and within the two readings.
+TEST(SystemMonotonicClocks, MoveOnAtThePaceOfRealTime) {
+    using std::chrono::steady_clock;
+    // A clock of the system's tick count moves in steps of up to 16 ms.
+    constexpr milliseconds kResolution(20);
+    for (MonotonicClock* clock : {&SystemMonotonicClock(), &EventTimestampClock()}) {
+        const auto outerBegin = steady_clock::now();
+        const MonotonicTime first = clock->Now();
+        const auto innerBegin = steady_clock::now();
+        std::this_thread::sleep_for(milliseconds(60));
+        const auto innerEnd = steady_clock::now();
+        const MonotonicTime second = clock->Now();
+        const auto outerEnd = steady_clock::now();
+        EXPECT_GE(second - first + kResolution, innerEnd - innerBegin);
+        EXPECT_LE(second - first, outerEnd - outerBegin + kResolution);
     }
 }
 
