@@ -9,7 +9,7 @@ namespace {
 
 // An event handled this much later than its timestamp tells is taken for a
 // jump of the timestamps: no handling is ever that slow.
-constexpr MonotonicTime kTimestampJump = std::chrono::minutes(10);
+constexpr std::chrono::nanoseconds kTimestampJump = std::chrono::minutes(10);
 
 }  // namespace
 
