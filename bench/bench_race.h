@@ -30,6 +30,7 @@ public:
     void LineRemoved(int) override {}
     void LinesReplaced(int, std::span<const std::string>) override {}
     void SelectionSet(int) override {}
+    void RepeatedBibsChanged() override {}
 };
 
 class FixedClock final : public Clock {

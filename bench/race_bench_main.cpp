@@ -24,7 +24,11 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nratios to the floor (medians):\n");
-        Ratio("RecordFinish with bib", "BM_RecordFinishWithBib/", "BM_RecordFinishFloor/", "goal: at most 1.5");
+        for (const char* lines : {"998", "30000"}) {
+            Ratio(std::string("RecordFinish with bib at ") + lines + " lines",
+                  std::string("BM_RecordFinishWithBib/") + lines, std::string("BM_RecordFinishFloor/") + lines,
+                  "goal: at most 1.2");
+        }
         for (const char* lines : {"100", "10000", "30000"}) {
             const std::string floor = std::string("BM_DurableReplace/") + lines;
             for (const char* action : {"DeleteLine1", "InsertBeforeLine1", "AttachBibLine1"}) {

@@ -1,11 +1,13 @@
-// RecordFinish with a bib on a race of 998 lines (one flushed append of the
-// line with its bib), beside the floor: the same bytes appended and flushed
-// with the bare system calls. Both append to the same growing file, so no
-// set-up runs between the timed steps.
+// RecordFinish with a bib on races of 998 and 30 000 lines (one flushed
+// append of the line with its bib, and the bookkeeping of the bibs that
+// finds a repeated one), beside the floor: the same bytes appended and
+// flushed with the bare system calls. Both append to the same growing file,
+// so no set-up runs between the timed steps.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "bench/bench_folder.h"
 #include "bench/bench_race.h"
@@ -16,28 +18,34 @@ namespace tavrel::bench {
 
 namespace {
 
-constexpr int kLinesBefore = 998;
 constexpr int kAppends = 300;
 
+void Sizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(998)->Arg(30000)->Unit(benchmark::kMicrosecond)->Iterations(kAppends)->Repetitions(3);
+}
+
+// Every runner has a bib of his own, as at a real finish.
 void BM_RecordFinishWithBib(benchmark::State& state) {
     const std::string& dir = BenchFolder();
-    WriteRace(dir, kLinesBefore);
+    const int lines = static_cast<int>(state.range(0));
+    WriteRace(dir, lines);
     QuietDisplay display;
     FixedClock clock;
     FixedMonotonicClock monotonic;
     RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir);
     recorder.PrepareRace();
-    for (auto _ : state) recorder.RecordFinish("245");
+    int bib = lines;
+    for (auto _ : state) recorder.RecordFinish(std::to_string(++bib));
 }
-BENCHMARK(BM_RecordFinishWithBib)->Unit(benchmark::kMicrosecond)->Iterations(kAppends)->Repetitions(3);
+BENCHMARK(BM_RecordFinishWithBib)->Apply(Sizes);
 
 void BM_RecordFinishFloor(benchmark::State& state) {
     const std::string& dir = BenchFolder();
-    WriteRace(dir, kLinesBefore);
+    WriteRace(dir, static_cast<int>(state.range(0)));
     const std::string path = dir + "/finish.txt";
-    for (auto _ : state) FlushedAppend(path, "999  0:23:41  245\r\n");
+    for (auto _ : state) FlushedAppend(path, "30001  0:23:41  30001\r\n");
 }
-BENCHMARK(BM_RecordFinishFloor)->Unit(benchmark::kMicrosecond)->Iterations(kAppends)->Repetitions(3);
+BENCHMARK(BM_RecordFinishFloor)->Apply(Sizes);
 
 }  // namespace
 

@@ -49,6 +49,15 @@ std::string WithBib(std::string_view line, std::string_view bib) {
     return result;
 }
 
+std::string_view BibOf(std::string_view line) {
+    const std::size_t head = HeadLength(line);
+    if (head == line.size()) return {};
+    std::string_view bib = line.substr(head + kSeparator.size());
+    while (!bib.empty() && bib.front() == ' ') bib.remove_prefix(1);
+    while (!bib.empty() && bib.back() == ' ') bib.remove_suffix(1);
+    return bib;
+}
+
 std::string Renumbered(std::string_view line, int n) {
     std::string result;
     AppendRenumbered(result, line, n);

@@ -32,6 +32,10 @@ std::string ComposeFinishLine(int n, int raceTime);
 // characters is first padded with spaces to 12.
 std::string WithBib(std::string_view line, std::string_view bib);
 
+// The line's bib number: what follows its time and two spaces, without
+// surrounding spaces; empty for a line without a bib or with its bib removed.
+std::string_view BibOf(std::string_view line);
+
 // The line with its number replaced by Pad3(n); everything after the number's
 // two spaces is kept as it is.
 std::string Renumbered(std::string_view line, int n);

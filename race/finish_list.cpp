@@ -33,20 +33,27 @@ void FinishList::Load(std::vector<std::string> lines) {
     // Adding one by one puts each line after the equal ones before it: a stable sort.
     if (!std::is_sorted(lines.begin(), lines.end(), Less)) std::stable_sort(lines.begin(), lines.end(), Less);
     lines_ = std::move(lines);
+    bool repeats = false;
+    for (const std::string& line : lines_) repeats = bibs_.Add(BibOf(line)) || repeats;
     if (observer_ != nullptr && !lines_.empty()) observer_->LinesInserted(0, lines_);
+    if (repeats) RepeatsChanged();
 }
 
 void FinishList::InsertAt(int index, std::string line) {
     assert(index >= 0 && index <= Count());
     lines_.insert(lines_.begin() + index, std::move(line));
+    const bool repeats = bibs_.Add(BibOf(Line(index)));
     if (observer_ != nullptr) observer_->LinesInserted(index, Span(index, 1));
+    if (repeats) RepeatsChanged();
     if (selection_ >= index) SelectionMoved(selection_ + 1);
 }
 
 void FinishList::RemoveAt(int index) {
     assert(index >= 0 && index < Count());
+    const bool repeats = bibs_.Remove(BibOf(Line(index)));
     lines_.erase(lines_.begin() + index);
     if (observer_ != nullptr) observer_->LineRemoved(index);
+    if (repeats) RepeatsChanged();
     if (selection_ == index) {
         SelectionMoved(-1);
     } else if (selection_ > index) {
@@ -56,10 +63,21 @@ void FinishList::RemoveAt(int index) {
 
 void FinishList::SetLine(int index, std::string text) {
     assert(index >= 0 && index < Count());
-    lines_[static_cast<std::size_t>(index)] = std::move(text);
+    std::string& line = lines_[static_cast<std::size_t>(index)];
+    bool repeats = false;
+    const std::string_view before = BibOf(line);
+    const std::string_view after = BibOf(text);
+    if (before != after) {
+        repeats = bibs_.Remove(before);
+        repeats = bibs_.Add(after) || repeats;
+    }
+    line = std::move(text);
     if (observer_ != nullptr) observer_->LinesReplaced(index, Span(index, 1));
+    if (repeats) RepeatsChanged();
 }
 
+// A renumbering changes only the number part of each line, never its bib:
+// the counts stay as they are.
 void FinishList::Renumber() {
     int first = -1;
     int last = -1;
@@ -80,6 +98,15 @@ void FinishList::Apply(const FinishListEdit& edit) {
         case FinishListEdit::Kind::Replace: SetLine(edit.index, std::string(edit.line)); break;
     }
     if (edit.renumber) Renumber();
+}
+
+bool FinishList::BibRepeated(int index) const {
+    assert(index >= 0 && index < Count());
+    return bibs_.Count(BibOf(Line(index))) > 1;
+}
+
+void FinishList::RepeatsChanged() {
+    if (observer_ != nullptr) observer_->RepeatedBibsChanged();
 }
 
 void FinishList::SetSelection(int index) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "race/bib_counts.h"
+
 namespace tavrel {
 
 // Told of every change of a FinishList once it is made, so that a view can
@@ -18,6 +20,9 @@ public:
     virtual void LinesReplaced(int first, std::span<const std::string> lines) = 0;
     // The selection is now `index` (-1: none), whatever changed it.
     virtual void SelectionSet(int index) = 0;
+    // Some bib went from standing on one line to standing on several, or
+    // back (BibRepeated): lines not told as changed may read differently.
+    virtual void RepeatedBibsChanged() = 0;
 
 protected:
     ~FinishListObserver() = default;
@@ -72,18 +77,26 @@ public:
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::vector<std::string>& Lines() const { return lines_; }
 
+    // Whether the bib number on line `index` (BibOf) stands on another line
+    // too. Kept up to date with each change: the answer costs the same
+    // however long the list. REQUIRES: 0 <= index < Count().
+    bool BibRepeated(int index) const;
+
     int Selection() const { return selection_; }
     // REQUIRES: -1 <= index < Count().
     void SetSelection(int index);
 
 private:
     void SelectionMoved(int selection);
+    // Tells the observer that the repeated bibs changed.
+    void RepeatsChanged();
     std::span<const std::string> Span(int first, int count) const {
         return {lines_.data() + first, static_cast<std::size_t>(count)};
     }
 
     std::vector<std::string> lines_;
     int selection_ = -1;
+    BibCounts bibs_;
     FinishListObserver* observer_ = nullptr;
 };
 

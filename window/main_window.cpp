@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "window/bib_field.h"
+#include "window/finish_line_delegate.h"
 #include "window/message_boxes.h"
 
 namespace tavrel {
@@ -192,6 +193,7 @@ void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
         if (current.isValid() && !selection->isSelected(current))
             selection->select(current, QItemSelectionModel::Select);
     });
+    lstFinish_->setItemDelegate(new FinishLineDelegate(recorder.List(), lstFinish_));
     txtBorstnr_->SetCommandHandler(
         [this](KeyCommand command, std::uint64_t timestampMs) { RunCommand(command, timestampMs); });
     oneSecondTimer_->start();
@@ -304,6 +306,11 @@ void MainWindow::LineRemoved(int index) {
 void MainWindow::LinesReplaced(int first, std::span<const std::string> lines) {
     const QSignalBlocker blocker(lstFinish_);
     for (const std::string& line : lines) lstFinish_->item(first++)->setText(LatinText(line));
+}
+
+void MainWindow::RepeatedBibsChanged() {
+    // Lines other than the one just changed now stand alone or repeated.
+    lstFinish_->viewport()->update();
 }
 
 void MainWindow::SelectionSet(int index) {

@@ -88,6 +88,7 @@ private:
     void LineRemoved(int index) override;
     void LinesReplaced(int first, std::span<const std::string> lines) override;
     void SelectionSet(int index) override;
+    void RepeatedBibsChanged() override;
 
     RaceRecorder* recorder_ = nullptr;
     PressClock* presses_ = nullptr;

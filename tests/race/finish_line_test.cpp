@@ -84,6 +84,43 @@ TEST(Renumbered, RepeatedRenumberingPilesNothingUp) {
     EXPECT_EQ(line, "1004  0:40:00  7");
 }
 
+TEST(BibOf, WhatFollowsTheTime) {
+    static const struct {
+        const char* line;
+        const char* bib;
+    } cases[] = {
+        {"001  0:12:07  245", "245"},
+        {"001  0:12:07", ""},
+        {"001  0:12:07  ", ""},  // bib removed
+        {"1000  10:00:00  12", "12"},
+        {"001  0:12:07  245   ", "245"},  // trailing spaces of a hand edit
+        {"001  0:12:07   245", "245"},
+        {"001  0:12:07  A 12", "A 12"},
+        {"001  0:12:07  12  13", "12  13"},
+        {"12            5", "5"},  // WithBib of a short line
+        {"garbage", ""},
+        {"", ""},
+        {"x  y", ""},
+        {"x  y  z", "z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BibOf(c.line), c.bib) << '"' << c.line << '"';
+    EXPECT_EQ(BibOf(WithBib("12", "5")), "5");
+}
+
+// The bib counts of a list stay as they are through a renumbering.
+TEST(BibOf, RenumberingKeepsIt) {
+    static const char* const lines[] = {
+        "001  0:12:07  245", "999  9:59:59", "003  0:12:40  ", "1000  1:00:00  7",  "garbage",
+        "ab c d e",          "a b c  7",     "x  y",           "x  y  z",           "",
+        "12a  0:00:01  5",   "  0:00:01  6", "0  1  2",        "00001  0:00:01  8",
+    };
+    for (const char* line : lines) {
+        for (const int n : {1, 42, 999, 1000, 12345}) {
+            EXPECT_EQ(BibOf(Renumbered(line, n)), BibOf(line)) << '"' << line << "\" " << n;
+        }
+    }
+}
+
 TEST(FinishLineLess, ByNumberThenText) {
     static const struct {
         const char* a;

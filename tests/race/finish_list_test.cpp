@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "race/finish_line.h"
 #include "race/finish_list.h"
 #include "race/os.h"
@@ -76,6 +78,7 @@ public:
         mirror.LinesReplaced(first, texts);
     }
     void SelectionSet(int index) override { mirror.SelectionSet(index); }
+    void RepeatedBibsChanged() override { mirror.RepeatedBibsChanged(); }
 
     testing::FakeDisplay mirror;
     int inserts = 0;
@@ -145,6 +148,67 @@ TEST(FinishList, RenumberTellsOnlyTheChangedLinesAsOneReplacement) {
         EXPECT_EQ(view.mirror.lines, c.after);
         EXPECT_EQ(view.replaced, c.replaced);
     }
+}
+
+// Whether each line's bib stands on another line too, counted afresh.
+std::vector<bool> RepeatedByScan(const FinishList& list) {
+    std::vector<bool> repeated;
+    for (int i = 0; i < list.Count(); ++i) {
+        int same = 0;
+        for (int j = 0; j < list.Count(); ++j) {
+            same += !BibOf(list.Line(i)).empty() && BibOf(list.Line(j)) == BibOf(list.Line(i));
+        }
+        repeated.push_back(same > 1);
+    }
+    return repeated;
+}
+
+std::vector<bool> Repeated(const FinishList& list) {
+    std::vector<bool> repeated;
+    for (int i = 0; i < list.Count(); ++i) repeated.push_back(list.BibRepeated(i));
+    return repeated;
+}
+
+// Every change keeps the repeats equal to a count from scratch, and the
+// observer hears of a change of them exactly when a line not told as changed
+// turns repeated or alone.
+TEST(FinishList, BibRepeatedFollowsEveryChange) {
+    CountingView view;
+    FinishList list;
+    list.SetObserver(&view);
+    list.Load({"001  0:00:01  12", "002  0:00:02  7", "003  0:00:03  12", "004  0:00:04", "odd  12"});
+    EXPECT_EQ(Repeated(list), (std::vector<bool>{true, false, true, false, false}));
+    EXPECT_EQ(view.mirror.repeatedBibChanges, 1);
+
+    static const struct {
+        const char* name;
+        std::function<void(FinishList&)> change;
+        bool othersChange;
+    } steps[] = {
+        {"a finish with a third 12", [](FinishList& l) { l.Add("006  0:00:06  12"); }, false},
+        {"a finish with a second 7", [](FinishList& l) { l.Add("007  0:00:07  7"); }, true},
+        {"the 7 corrected to 8", [](FinishList& l) { l.SetLine(5, "007  0:00:07  8"); }, true},
+        {"a bib put on a line without one", [](FinishList& l) { l.SetLine(3, "004  0:00:04  8"); }, true},
+        {"a bib taken off", [](FinishList& l) { l.SetLine(3, "004  0:00:04  "); }, true},
+        {"the same bib written again", [](FinishList& l) { l.SetLine(0, "001  0:00:01  12"); }, false},
+        {"a 12 removed, two stay", [](FinishList& l) { l.RemoveAt(0); }, false},
+        {"a placeholder inserted", [](FinishList& l) { l.InsertAt(0, std::string(kPlaceholderLine)); }, false},
+        {"renumbered", [](FinishList& l) { l.Renumber(); }, false},
+        {"a 12 removed, one stays", [](FinishList& l) { l.RemoveAt(2); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int told = view.mirror.repeatedBibChanges;
+        step.change(list);
+        EXPECT_EQ(view.mirror.repeatedBibChanges - told, step.othersChange ? 1 : 0);
+        EXPECT_EQ(Repeated(list), RepeatedByScan(list));
+    }
+
+    // A bib typed with a leading zero is the same number.
+    list.Add("009  0:00:09  45");
+    list.Add("010  0:00:10  045");
+    EXPECT_TRUE(list.BibRepeated(list.Count() - 2));
+    EXPECT_TRUE(list.BibRepeated(list.Count() - 1));
 }
 
 // The finish file takes an edit before the list does: both must come out the same.

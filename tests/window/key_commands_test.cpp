@@ -1,12 +1,35 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <functional>
+#include <vector>
+
 #include "window/key_commands.h"
 #include "window_fixture.h"
 
 namespace tavrel::testing {
 
 using Lines = QStringList;
+
+// Collects what a widget paints on screen.
+class PaintedRegion final : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintedRegion() override { widget_->removeEventFilter(this); }
+    PaintedRegion(const PaintedRegion&) = delete;
+    PaintedRegion& operator=(const PaintedRegion&) = delete;
+
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
 
 class KeyCommandsTest : public QObject {
     Q_OBJECT
@@ -433,6 +456,88 @@ private slots:
         QCOMPARE(run->ListLines().mid(0, 5), five);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
         QCOMPARE(run->window->focusWidget(), run->Bib());  // also after a box, without a window manager
+    }
+
+    // Whether line `row` is drawn in the warning colour, as red text or as
+    // white on red: what the operator sees, read from the drawn list.
+    bool ShowsWarning(int row) const {
+        QCoreApplication::sendPostedEvents();
+        const QImage image = run->List()->viewport()->grab().toImage();
+        const QRect line = LineRect(row);
+        int warning = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                warning += pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
+            }
+        }
+        return warning > 10;
+    }
+
+    QRect LineRect(int row) const {
+        const QAbstractItemView* list = run->List();
+        return list->visualRect(list->model()->index(row, 0));
+    }
+
+    // Selects line `row` with Up and Down, as the operator does.
+    void SelectRow(int row) {
+        while (run->recorder->List().Selection() > row) QTest::keyClick(run->Bib(), Qt::Key_Up);
+        while (run->recorder->List().Selection() < row) QTest::keyClick(run->Bib(), Qt::Key_Down);
+    }
+
+    // A bib number on more than one line is drawn in the warning colour on
+    // each of them, the selected one included, and goes back to normal when
+    // corrected; the lines' texts and the file stay as they are.
+    void aRepeatedBibIsShownInTheWarningColour() {
+        run->OpenRunning();
+        const auto record = [this](const char* bib) {
+            Type(bib);
+            QTest::keyClick(run->Bib(), Qt::Key_Return);
+        };
+        const auto attach = [this](int row, const char* bib) {
+            SelectRow(row);
+            Type(bib);
+            SendKey(Qt::Key_Control, Qt::ControlModifier);
+        };
+        using Shown = std::vector<bool>;
+        const struct {
+            const char* name;
+            std::function<void()> step;
+            Shown warned;
+        } steps[] = {
+            {"12", [&] { record("12"); }, {false}},
+            {"12, 7", [&] { record("7"); }, {false, false}},
+            {"12, 7, 12 (selected)", [&] { record("12"); }, {true, false, true}},
+            {"12, 7, 12, no bib", [&] { record(""); }, {true, false, true, false}},
+            {"the last 12 corrected to 13", [&] { attach(2, "13"); }, {false, false, false, false}},
+            {"the 7 corrected to 13", [&] { attach(1, "13"); }, {false, true, true, false}},
+            {"a 13 deleted",
+             [&] {
+                 SelectRow(2);
+                 run->boxes->Answer(QStringLiteral("Ja"));
+                 QTest::keyClick(run->Bib(), Qt::Key_Delete);
+             },
+             {false, false, false}},
+            {"a 013 beside the 13", [&] { record("013"); }, {false, true, false, true}},
+        };
+        PaintedRegion painted(run->List()->viewport());
+        Shown before;
+        for (const auto& step : steps) {
+            QCoreApplication::processEvents();
+            painted.region = QRegion();
+            step.step();
+            // A line whose colour changes is drawn again on screen.
+            for (int row = 0; row < int(step.warned.size()) && row < int(before.size()); ++row) {
+                if (step.warned[row] == before[row]) continue;
+                QTRY_VERIFY2(painted.region.contains(LineRect(row)), step.name);
+            }
+            Shown warned;
+            for (int row = 0; row < run->recorder->List().Count(); ++row) warned.push_back(ShowsWarning(row));
+            QVERIFY2(warned == step.warned, step.name);
+            QCOMPARE(run->FinishFile(), run->ListAsFile());
+            before = warned;
+        }
+        QCOMPARE(run->ListLines().last().right(5), QStringLiteral("  013"));
     }
 
     void deleteAndInsertAsked_data() {

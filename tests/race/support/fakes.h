@@ -136,6 +136,10 @@ public:
         Shown();
         selection = index;
     }
+    void RepeatedBibsChanged() override {
+        Shown();
+        ++repeatedBibChanges;
+    }
 
     // Called at each change of the display (not at a question), before it is made.
     std::function<void()> onShow;
@@ -153,6 +157,7 @@ public:
     std::vector<Question> questions;  // in the order asked
     std::vector<std::string> lines;   // the mirrored list
     int selection = -1;
+    int repeatedBibChanges = 0;
 
 private:
     bool Confirm(Question question);
