@@ -152,20 +152,20 @@ TEST(FinishList, RenumberTellsOnlyTheChangedLinesAsOneReplacement) {
 
 // Whether each line's bib stands on another line too, counted afresh.
 std::vector<bool> RepeatedByScan(const FinishList& list) {
-    std::vector<bool> repeated;
+    std::vector<bool> repeated(static_cast<std::size_t>(list.Count()));
     for (int i = 0; i < list.Count(); ++i) {
         int same = 0;
         for (int j = 0; j < list.Count(); ++j) {
             same += !BibOf(list.Line(i)).empty() && BibOf(list.Line(j)) == BibOf(list.Line(i));
         }
-        repeated.push_back(same > 1);
+        repeated[static_cast<std::size_t>(i)] = same > 1;
     }
     return repeated;
 }
 
 std::vector<bool> Repeated(const FinishList& list) {
-    std::vector<bool> repeated;
-    for (int i = 0; i < list.Count(); ++i) repeated.push_back(list.BibRepeated(i));
+    std::vector<bool> repeated(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) repeated[static_cast<std::size_t>(i)] = list.BibRepeated(i);
     return repeated;
 }
 
