@@ -89,6 +89,15 @@ bool DurableFile::Read(std::string_view name, std::string& content) {
     return true;
 }
 
+std::optional<FileSystem::Identity> DurableFile::Identify(std::string_view name) {
+    const std::string path = PathOf(name);
+    FileSystem::Identity identity;
+    const std::error_code error = fs_.Identify(path, identity);
+    if (error == std::errc::no_such_file_or_directory) return std::nullopt;
+    if (error) Fail("Opvragen", path, error);
+    return identity;
+}
+
 void DurableFile::RemoveStaleTemporary() {
     const std::string temporary = PathOf(kTemporaryName);
     if (!fs_.Exists(temporary)) return;

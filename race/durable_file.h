@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ public:
 
     // The whole content of the file, or false when it does not exist.
     bool Read(std::string_view name, std::string& content);
+
+    // The file's identity as it is now, or nothing when it does not exist.
+    std::optional<FileSystem::Identity> Identify(std::string_view name);
 
     // Removes a temporary file left behind by a crash, if there is one.
     void RemoveStaleTemporary();

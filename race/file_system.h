@@ -39,6 +39,17 @@ public:
 // is the system's reason; none of them throws. Paths are UTF-8.
 class FileSystem {
 public:
+    // What the platform tells cheaply about a file, enough to see that it is
+    // no longer the file last written: another size, another file in its
+    // place (inode and device, or volume and file index), or a later write.
+    struct Identity {
+        std::uint64_t size = 0;
+        std::uint64_t device = 0;
+        std::uint64_t file = 0;
+        std::int64_t modified = 0;  // the platform's own units; only compared
+        bool operator==(const Identity&) const = default;
+    };
+
     enum class OpenMode {
         AppendExisting,  // write at the end of an existing file; fails if missing
         CreateNew,       // create a new empty file; fails if it exists
@@ -53,6 +64,10 @@ public:
 
     // Opens the file for writing at its end; on success, file holds it.
     virtual std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) = 0;
+
+    // The identity of the file at path as it is now. A missing file gives an
+    // error equal to std::errc::no_such_file_or_directory.
+    virtual std::error_code Identify(const std::string& path, Identity& identity) = 0;
 
     // Replaces `to` by `from` in one step.
     virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;

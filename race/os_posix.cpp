@@ -101,6 +101,18 @@ public:
         return {};
     }
 
+    std::error_code Identify(const std::string& path, Identity& identity) override {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return LastError();
+        identity.size = static_cast<std::uint64_t>(info.st_size);
+        identity.device = static_cast<std::uint64_t>(info.st_dev);
+        identity.file = static_cast<std::uint64_t>(info.st_ino);
+        // The status change time: every write moves it, and unlike the
+        // modification time no program can set it back.
+        identity.modified = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+        return {};
+    }
+
     std::error_code Rename(const std::string& from, const std::string& to) override {
         if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
         return {};

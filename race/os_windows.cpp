@@ -177,6 +177,23 @@ public:
         return {};
     }
 
+    std::error_code Identify(const std::string& path, Identity& identity) override {
+        const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return LastError();
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileInformationByHandle(file, &info);
+        const std::error_code error = known ? std::error_code() : LastError();
+        ::CloseHandle(file);
+        if (error) return error;
+        identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        identity.device = info.dwVolumeSerialNumber;
+        identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        identity.modified = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+        return {};
+    }
+
     std::error_code Rename(const std::string& from, const std::string& to) override {
         // A virus scanner or an indexer may hold the target for a moment.
         constexpr int kAttempts = 20;

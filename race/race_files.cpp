@@ -12,6 +12,8 @@ namespace tavrel {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kStartStem = "start";
+constexpr std::string_view kFinishStem = "finish";
 
 // Shown in an error about the start file: the text as found, within reason.
 std::string Printable(std::string_view text) {
@@ -27,7 +29,8 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-RaceFiles::RaceFiles(FileSystem& fs, std::string appDir) : file_(fs, std::move(appDir)) {}
+RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string appDir)
+    : file_(fs, std::move(appDir)), clock_(clock) {}
 
 void RaceFiles::RemoveStaleTemporary() { file_.RemoveStaleTemporary(); }
 
@@ -41,33 +44,94 @@ void RaceFiles::Ensure(std::string_view name) {
     if (!file_.Read(name, content)) file_.CreateEmpty(name);
 }
 
+std::optional<std::string> RaceFiles::ReadAndRemember(std::string_view name, Known& known) {
+    // The identity first: a change between the two readings then shows as a
+    // change at the next check, never as the content read.
+    known = {};
+    const std::optional<FileSystem::Identity> identity = file_.Identify(name);
+    std::string content;
+    if (!file_.Read(name, content)) return std::nullopt;
+    if (identity) known = {content, identity};
+    return content;
+}
+
+void RaceFiles::Remember(std::string_view name, Known& known, std::string& content) {
+    if (!known.content) known.content.emplace();
+    known.content->swap(content);  // the old text's memory serves the next save
+    content.clear();
+    known.identity = file_.Identify(name);
+    if (!known.identity) known = {};  // gone at once: the next change replaces it
+}
+
+int RaceFiles::FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems) {
+    for (int suffix = 1;; ++suffix) {
+        bool free = true;
+        for (const std::string_view stem : stems) free = free && !file_.Identify(BackupFileName(stem, now, suffix));
+        if (free) return suffix;
+    }
+}
+
+void RaceFiles::SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known) {
+    const std::optional<FileSystem::Identity> identity = file_.Identify(name);
+    if (known.content && identity && identity == known.identity) return;
+    std::string found;
+    // What the program wrote last holds all of a file that was only cut short
+    // or copied back from earlier: nothing of it would be lost.
+    const bool lost = identity && file_.Read(name, found) && !found.empty() &&
+                      !(known.content && known.content->starts_with(found));
+    if (lost) {
+        const LocalTime now = clock_.Now();
+        file_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
+    }
+    known = {};
+}
+
+void RaceFiles::Store(std::string_view name, std::string_view stem, Known& known, std::string& content,
+                      bool mayAppend) {
+    SetAsideIfChanged(name, stem, known);
+    const bool grown = mayAppend && known.content && content.size() > known.content->size() &&
+                       std::string_view(content).starts_with(*known.content);
+    if (grown) {
+        file_.Append(name, std::string_view(content).substr(known.content->size()));
+    } else {
+        file_.Replace(name, content);
+    }
+    Remember(name, known, content);
+}
+
 void RaceFiles::ResetRaceFiles(const LocalTime& now) {
-    std::string finish;
-    if (file_.Read(kFinishFileName, finish) && !finish.empty()) BackUpFinishFile(finish, now);
-    file_.Replace(kStartFileName, "");
-    ReplaceFinishFile("");
+    std::string start, finish;
+    const bool keepStart = file_.Read(kStartFileName, start) && !start.empty();
+    const bool keepFinish = file_.Read(kFinishFileName, finish) && !finish.empty();
+    if (keepStart || keepFinish) {
+        // One suffix for both, so that the two backups of one race pair up.
+        const int suffix = FreeBackupSuffix(now, {kStartStem, kFinishStem});
+        if (keepStart) file_.Replace(BackupFileName(kStartStem, now, suffix), start);
+        if (keepFinish) file_.Replace(BackupFileName(kFinishStem, now, suffix), finish);
+    }
+    std::string empty;
+    file_.Replace(kStartFileName, empty);
+    Remember(kStartFileName, start_, empty);
+    file_.Replace(kFinishFileName, empty);
+    Remember(kFinishFileName, finish_, empty);
+    finishIsList_ = true;
 }
 
 void RaceFiles::SetAsideFinishFile(const LocalTime& now) {
-    std::string finish;
-    if (!file_.Read(kFinishFileName, finish) || finish.empty()) return;
-    BackUpFinishFile(finish, now);
-    ReplaceFinishFile("");
-}
-
-void RaceFiles::BackUpFinishFile(const std::string& content, const LocalTime& now) {
-    std::string name = BackupFileName(now);
-    std::string unused;
-    for (int suffix = 2; file_.Read(name, unused); ++suffix) name = BackupFileName(now, suffix);
-    file_.Replace(name, content);
+    const std::optional<std::string> finish = ReadAndRemember(kFinishFileName, finish_);
+    finishIsList_ = false;
+    if (!finish || finish->empty()) return;
+    file_.Replace(BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem})), *finish);
+    std::string empty;
+    file_.Replace(kFinishFileName, empty);
+    Remember(kFinishFileName, finish_, empty);
+    finishIsList_ = true;
 }
 
 std::optional<TimeOfDay> RaceFiles::ReadStart() {
-    std::string content;
-    if (!file_.Read(kStartFileName, content)) {
-        throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt.");
-    }
-    const std::string_view text = WithoutByteOrderMark(content);
+    const std::optional<std::string> content = ReadAndRemember(kStartFileName, start_);
+    if (!content) throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt.");
+    const std::string_view text = WithoutByteOrderMark(*content);
     if (text.empty()) return std::nullopt;
     std::string_view firstLine = text.substr(0, text.find('\n'));
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
@@ -79,11 +143,9 @@ std::optional<TimeOfDay> RaceFiles::ReadStart() {
     return start;
 }
 
-void RaceFiles::WriteStart(TimeOfDay start) { file_.Replace(kStartFileName, TimeText(start) + std::string(kLineEnd)); }
-
-void RaceFiles::AppendFinishLine(std::string_view line) {
-    file_.Append(kFinishFileName, std::string(unendedLastLine_) + std::string(line) + std::string(kLineEnd));
-    unendedLastLine_ = {};
+void RaceFiles::WriteStart(TimeOfDay start) {
+    std::string content = TimeText(start) + std::string(kLineEnd);
+    Store(kStartFileName, kStartStem, start_, content, false);
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
@@ -92,11 +154,26 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
         text_ += line;
         text_ += kLineEnd;
     }
-    ReplaceFinishFile(text_);
+    StoreFinishText();
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit) {
     using Kind = FinishListEdit::Kind;
+    const auto at = static_cast<std::size_t>(edit.index);
+    // A new last line, the usual finish: when the file is the list's text as
+    // saved here and unchanged since, the line is all there is to write.
+    if (edit.kind == Kind::Insert && at == lines.size() && !edit.renumber && finishIsList_ && finish_.content) {
+        const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
+        if (identity && identity == finish_.identity) {
+            text_.assign(edit.line);
+            text_ += kLineEnd;
+            file_.Append(kFinishFileName, text_);
+            finish_.content->append(text_);
+            finish_.identity = file_.Identify(kFinishFileName);
+            if (!finish_.identity) finish_ = {};
+            return;
+        }
+    }
     // One pass over the list into a buffer sized for the worst case: a
     // renumbering may give each line a whole new number part.
     const std::size_t numberPart = std::max<std::size_t>(5, std::to_string(lines.size() + 1).size()) + 2;
@@ -118,7 +195,6 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const Fini
         copy(line);
         copy(kLineEnd);
     };
-    const auto at = static_cast<std::size_t>(edit.index);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i != at) {
             add(lines[i]);
@@ -131,25 +207,19 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const Fini
     }
     if (at == lines.size() && edit.kind == Kind::Insert) add(edit.line);
     text_.resize(static_cast<std::size_t>(out - text_.data()));
-    ReplaceFinishFile(text_);
+    StoreFinishText();
 }
 
-void RaceFiles::ReplaceFinishFile(std::string_view content) {
-    file_.Replace(kFinishFileName, content);
-    unendedLastLine_ = {};  // what this program writes ends every line
+void RaceFiles::StoreFinishText() {
+    Store(kFinishFileName, kFinishStem, finish_, text_, true);
+    finishIsList_ = true;
 }
 
 std::vector<std::string> RaceFiles::ReadFinishLines() {
-    std::string content;
-    if (!file_.Read(kFinishFileName, content)) {
-        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
-    }
-    const std::string_view text = WithoutByteOrderMark(content);
-    if (text.empty() || text.back() == '\n') {
-        unendedLastLine_ = {};
-    } else {
-        unendedLastLine_ = text.back() == '\r' ? "\n" : kLineEnd;
-    }
+    const std::optional<std::string> content = ReadAndRemember(kFinishFileName, finish_);
+    finishIsList_ = false;  // until the first save writes the list
+    if (!content) throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
+    const std::string_view text = WithoutByteOrderMark(*content);
     std::vector<std::string> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -169,11 +239,11 @@ std::string_view WithoutByteOrderMark(std::string_view content) {
     return content;
 }
 
-std::string BackupFileName(const LocalTime& time, int suffix) {
-    char name[64];
-    std::snprintf(name, sizeof name, "finish-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
+std::string BackupFileName(std::string_view stem, const LocalTime& time, int suffix) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
                   time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
-    std::string result = name;
+    std::string result = std::string(stem) + stamp;
     if (suffix > 1) {
         result += '-';
         result += std::to_string(suffix);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +23,22 @@ namespace tavrel {
 // Every operation opens, uses and closes its file within the call, and every
 // change is on the disk when the call returns. Any failure throws RaceError
 // naming the file and the reason; the file then keeps its old content.
+//
+// After every change a race file holds exactly what the program meant it to
+// hold, whatever happened to it in between. Before each change the file is
+// compared with the one the program last read or wrote (its size, which file
+// it is, its time stamp). One that is gone or changed by someone else is
+// replaced whole; first, when it holds anything the program did not write
+// (it is not empty and not the start of what was last written), it is kept
+// as "finish-YYYYMMDD-HHMMSS.txt" or "start-YYYYMMDD-HHMMSS.txt", under the
+// time of the clock. A suffix -2, -3, ... keeps a backup from overwriting
+// another.
 class RaceFiles {
 public:
     static constexpr std::string_view kStartFileName = "start.txt";
     static constexpr std::string_view kFinishFileName = "finish.txt";
 
-    RaceFiles(FileSystem& fs, std::string appDir);
+    RaceFiles(FileSystem& fs, Clock& clock, std::string appDir);
 
     // Removes a temporary file left behind by a crash.
     void RemoveStaleTemporary();
@@ -37,12 +48,13 @@ public:
     void EnsureStartFile();
     void EnsureFinishFile();
 
-    // Empties the start file, then the finish file. A finish file that holds
-    // lines is first kept as "finish-YYYYMMDD-HHMMSS.txt" (the time `now`).
+    // Empties the start file, then the finish file. Each that is not empty is
+    // first kept as a backup, both under the time `now` and the same suffix:
+    // "start-20261222-093000.txt" beside "finish-20261222-093000.txt".
     void ResetRaceFiles(const LocalTime& now);
 
-    // Keeps a finish file that holds lines as a backup (as above) and empties
-    // it; an empty finish file is left alone.
+    // Keeps a finish file that holds lines as a backup (under the time `now`)
+    // and empties it; an empty finish file is left alone.
     void SetAsideFinishFile(const LocalTime& now);
 
     // Nothing for an empty start file, else the start time it holds. Throws
@@ -50,35 +62,57 @@ public:
     std::optional<TimeOfDay> ReadStart();
     void WriteStart(TimeOfDay start);
 
-    // After a read of a finish file whose last line lacks its line end, the
-    // first append ends that line first, so the new line stays a line of its own.
-    void AppendFinishLine(std::string_view line);
+    // The finish file becomes the list, each line + CR LF. When the list only
+    // grew at its end since the file was last read or saved here, and the
+    // file is still that one, the new lines are appended; else the whole file
+    // is replaced. So the first change after reading a file that is not
+    // exactly the list (other line ends, lines out of order, a byte-order
+    // mark, a torn last line) writes it out as the list.
     void SaveFinishList(const std::vector<std::string>& lines);
-    // The finish file becomes `lines` with `edit` made, as FinishList::Apply
-    // makes it: so the file can take a correction before the list does.
+    // The same for `lines` with `edit` made, as FinishList::Apply makes it:
+    // so the file can take a change before the list does. REQUIRES: after a
+    // save here, `lines` is the list as it was saved.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept.
+    // Reading changes nothing.
     std::vector<std::string> ReadFinishLines();
 
     std::string StartFilePath() const { return file_.PathOf(kStartFileName); }
     std::string FinishFilePath() const { return file_.PathOf(kFinishFileName); }
 
 private:
+    // What the program last read from or wrote to one race file; nothing
+    // before it has, or once someone else changed the file.
+    struct Known {
+        std::optional<std::string> content;
+        std::optional<FileSystem::Identity> identity;
+    };
+
     void Ensure(std::string_view name);
-    void BackUpFinishFile(const std::string& content, const LocalTime& now);
-    void ReplaceFinishFile(std::string_view content);
+    // The file's content, or nothing when it does not exist.
+    std::optional<std::string> ReadAndRemember(std::string_view name, Known& known);
+    // Takes `content` as what the file now holds, leaving `content` emptied.
+    void Remember(std::string_view name, Known& known, std::string& content);
+    void SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known);
+    void Store(std::string_view name, std::string_view stem, Known& known, std::string& content, bool mayAppend);
+    void StoreFinishText();
+    int FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems);
 
     DurableFile file_;
-    std::string text_;                  // the finish file's text being saved, kept to reuse its memory
-    std::string_view unendedLastLine_;  // what the finish file's last line lacks: "", "\n" or "\r\n"
+    Clock& clock_;
+    Known start_, finish_;
+    // The finish file was last written here, from the list: it is the list's
+    // text, so a new last line is an append without a look at the rest.
+    bool finishIsList_ = false;
+    std::string text_;  // the finish file's text being saved, kept to reuse its memory
 };
 
 // The file's text without the UTF-8 byte-order mark an editor may have put
 // before it.
 std::string_view WithoutByteOrderMark(std::string_view content);
 
-// "finish-20261222-093000.txt" for 22 Dec 2026 at 9:30:00; suffix 2 gives
-// "finish-20261222-093000-2.txt", for when that name is taken.
-std::string BackupFileName(const LocalTime& time, int suffix = 1);
+// "finish-20261222-093000.txt" for stem "finish" on 22 Dec 2026 at 9:30:00;
+// suffix 2 gives "finish-20261222-093000-2.txt", for when that name is taken.
+std::string BackupFileName(std::string_view stem, const LocalTime& time, int suffix = 1);
 
 }  // namespace tavrel

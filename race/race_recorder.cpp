@@ -19,7 +19,7 @@ RaceError TooManyFinishes() {
 
 RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs,
                            std::string appDir)
-    : display_(display), clock_(clock), raceClock_(clock, monotonic), files_(fs, std::move(appDir)) {
+    : display_(display), clock_(clock), raceClock_(clock, monotonic), files_(fs, clock, std::move(appDir)) {
     list_.SetObserver(&display_);
 }
 
@@ -92,14 +92,12 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) {
     elapsedTime_ = raceClock_.RaceTimeAt(pressed);
     const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
     std::string withBib = bib.empty() ? line : WithBib(line, bib);
-    // The new line is the last one, unless the file was edited by hand. Then
-    // a single append writes it with its bib, so that a crash can never keep
-    // the finish and lose its bib; else the finish is appended at once and
-    // the file rewritten with the bib on the line in its place.
+    // The new line is the last one, unless the file was edited by hand. One
+    // write puts it on disk with its bib, so that a crash can never keep the
+    // finish and lose its bib: an append when the line is the last one, else
+    // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    const bool last = at == list_.Count();
-    files_.AppendFinishLine(last ? withBib : line);
-    if (!last && !bib.empty()) files_.SaveFinishList(list_.Lines(), {FinishListEdit::Kind::Insert, at, withBib});
+    files_.SaveFinishList(list_.Lines(), {FinishListEdit::Kind::Insert, at, withBib});
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
     Select(at);

@@ -10,6 +10,7 @@
 #include "race/race_error.h"
 #include "race/race_files.h"
 #include "race/time_of_day.h"
+#include "support/fakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     tavrel::fuzzing::MemoryFileSystem fs;
-    tavrel::RaceFiles files(fs, "race");
+    tavrel::testing::FakeClock clock;
+    tavrel::RaceFiles files(fs, clock, "race");
     fs.files[files.StartFilePath()] = text;
     try {
         if (const std::optional<tavrel::TimeOfDay> start = files.ReadStart()) {

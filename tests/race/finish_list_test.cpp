@@ -232,7 +232,8 @@ TEST(FinishListEdit, TheFileTakesItAsTheListDoes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
-        RaceFiles files(SystemFileSystem(), dir.Path());
+        testing::FakeClock clock;
+        RaceFiles files(SystemFileSystem(), clock, dir.Path());
         files.SaveFinishList(lines, c.edit);
         FinishList list;
         for (const std::string& line : lines) list.InsertAt(list.Count(), line);

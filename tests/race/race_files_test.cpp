@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 
 #include "race/os.h"
 #include "race/race_error.h"
@@ -10,10 +14,25 @@
 namespace tavrel {
 namespace {
 
+using testing::FaultyFileSystem;
+using Op = FaultyFileSystem::Op;
+
+std::filesystem::path FromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string AsFile(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
 class RaceFilesTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
-    RaceFiles files{SystemFileSystem(), dir.Path()};
+    testing::FakeClock clock;
+    FaultyFileSystem fs;
+    RaceFiles files{fs, clock, dir.Path()};
     LocalTime now{2026, 12, 22, 9 * 3600 + 30 * 60 + 5};
 };
 
@@ -34,21 +53,51 @@ TEST_F(RaceFilesTest, EnsureFailsOnAFileThatCannotBeRead) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.PathOf("start.txt"))) << "left as it was";
 }
 
-TEST_F(RaceFilesTest, ResetEmptiesBothAndKeepsTheFinishLinesAsABackup) {
-    dir.Write("start.txt", "9:00:00\r\n");
-    dir.Write("finish.txt", "001  0:12:07  245\r\n");
-    files.ResetRaceFiles(now);
-    EXPECT_EQ(dir.Read("start.txt"), "");
-    EXPECT_EQ(dir.Read("finish.txt"), "");
-    EXPECT_EQ(dir.Read("finish-20261222-093005.txt"), "001  0:12:07  245\r\n");
-    EXPECT_EQ(dir.Names().size(), 3U);
+// OK at the start-up question: whatever either file held stays beside them,
+// under one time stamp, so the old race can be put back by hand.
+TEST_F(RaceFilesTest, ResetEmptiesBothAndKeepsWhatTheyHeldAsBackups) {
+    using Names = std::vector<std::string>;
+    static const struct {
+        const char* name;
+        std::string start, finish;
+        Names names;
+    } cases[] = {
+        {"a race with finishes", "9:00:00\r\n", "001  0:12:07  245\r\n",
+         {"finish-20261222-093005.txt", "finish.txt", "start-20261222-093005.txt", "start.txt"}},
+        {"started, no finishes", "9:00:00\r\n", "", {"finish.txt", "start-20261222-093005.txt", "start.txt"}},
+        {"finishes, never started", "", "001  0:12:07\r\n", {"finish-20261222-093005.txt", "finish.txt", "start.txt"}},
+        {"nothing", "", "", {"finish.txt", "start.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles reset{fs, clock, fresh.Path()};
+        fresh.Write("start.txt", c.start);
+        fresh.Write("finish.txt", c.finish);
+        reset.ResetRaceFiles(now);
+        EXPECT_EQ(fresh.Read("start.txt"), "");
+        EXPECT_EQ(fresh.Read("finish.txt"), "");
+        EXPECT_EQ(fresh.Names(), c.names);
+        if (!c.start.empty()) {
+            EXPECT_EQ(fresh.Read("start-20261222-093005.txt"), c.start);
+        }
+        if (!c.finish.empty()) {
+            EXPECT_EQ(fresh.Read("finish-20261222-093005.txt"), c.finish);
+        }
+    }
 }
 
-TEST_F(RaceFilesTest, ResetOfAnEmptyFinishFileMakesNoBackup) {
+TEST_F(RaceFilesTest, TheTwoBackupsOfAResetShareTheirSuffix) {
+    dir.Write("finish-20261222-093005.txt", "earlier\r\n");
+    dir.Write("start-20261222-093005-2.txt", "8:00:00\r\n");
     dir.Write("start.txt", "9:00:00\r\n");
-    dir.Write("finish.txt", "");
+    dir.Write("finish.txt", "001  0:00:01\r\n");
     files.ResetRaceFiles(now);
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt", "start.txt"}));
+    EXPECT_EQ(dir.Read("finish-20261222-093005.txt"), "earlier\r\n");
+    EXPECT_EQ(dir.Read("start-20261222-093005-2.txt"), "8:00:00\r\n");
+    EXPECT_EQ(dir.Read("start-20261222-093005-3.txt"), "9:00:00\r\n");
+    EXPECT_EQ(dir.Read("finish-20261222-093005-3.txt"), "001  0:00:01\r\n");
+    EXPECT_EQ(dir.Names().size(), 6U);
 }
 
 TEST_F(RaceFilesTest, ABackupNeverOverwritesAnother) {
@@ -106,7 +155,7 @@ TEST_F(RaceFilesTest, FinishLinesAreWrittenWithCrLfAndTrailingSpaces) {
     EXPECT_EQ(dir.Read("finish.txt"), "");
     files.SaveFinishList({"001  0:12:07  245", "002  0:12:31", "003  0:12:40  "});
     EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07  245\r\n002  0:12:31\r\n003  0:12:40  \r\n");
-    files.AppendFinishLine("004  0:13:00");
+    files.SaveFinishList({"001  0:12:07  245", "002  0:12:31", "003  0:12:40  ", "004  0:13:00"});
     EXPECT_EQ(files.ReadFinishLines(),
               (std::vector<std::string>{"001  0:12:07  245", "002  0:12:31", "003  0:12:40  ", "004  0:13:00"}));
 }
@@ -137,35 +186,161 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
     }
 }
 
-TEST_F(RaceFilesTest, AnAppendAfterAnUnendedLastLineKeepsBothLines) {
+// A file is read as it was found; the first save then writes it out as the
+// list, appending only when the file already is the start of the list's text.
+TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
     static const struct {
         const char* name;
         std::string content;
-        std::string after;
+        bool appends;
     } cases[] = {
-        {"torn line", "001  0:00:01\r\n002  0:0", "001  0:00:01\r\n002  0:0\r\n003  0:00:03\r\n"},
-        {"torn in its line end", "001  0:00:01\r", "001  0:00:01\r\n003  0:00:03\r\n"},
-        {"whole lines", "001  0:00:01\n", "001  0:00:01\n003  0:00:03\r\n"},
-        {"empty", "", "003  0:00:03\r\n"},
+        {"as the program writes it", "001  0:00:01\r\n002  0:00:02  7\r\n", true},
+        {"torn line", "001  0:00:01\r\n002  0:0", true},
+        {"torn in its line end", "001  0:00:01\r", true},
+        {"empty", "", true},
+        {"LF endings", "001  0:00:01\n002  0:00:02\n", false},
+        {"mixed endings", "001  0:00:01\r\n002  0:00:02\n", false},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "001  0:00:01\r\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write("finish.txt", c.content);
-        const std::vector<std::string> lines = files.ReadFinishLines();
+        std::vector<std::string> lines = files.ReadFinishLines();
         EXPECT_EQ(dir.Read("finish.txt"), c.content) << "reading changes nothing";
-        files.AppendFinishLine("003  0:00:03");
-        EXPECT_EQ(dir.Read("finish.txt"), c.after);
-        std::vector<std::string> expected = lines;
-        expected.emplace_back("003  0:00:03");
-        EXPECT_EQ(files.ReadFinishLines(), expected);
-        files.AppendFinishLine("004  0:00:04");
-        EXPECT_EQ(dir.Read("finish.txt"), c.after + "004  0:00:04\r\n") << "only the first append ends the line";
+        lines.emplace_back("003  0:00:03");
+        fs.FailOn(Op::Rename, 99);  // only counts
+        files.SaveFinishList(lines);
+        EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
+        EXPECT_EQ(fs.Calls(Op::Rename), c.appends ? 0 : 1);
+        lines.emplace_back("004  0:00:04");
+        fs.FailOn(Op::Rename, 99);
+        files.SaveFinishList(lines);
+        EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
+        EXPECT_EQ(fs.Calls(Op::Rename), 0) << "from then on a new line is appended";
     }
 }
 
+// Waits until the file system's clock has moved on from the file's last
+// change, so that a change made now carries a time stamp of its own, as a
+// change by hand always does.
+void AwaitTheNextTimeStamp(const testing::TempDir& dir, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::file_time_type written = fs::last_write_time(FromUtf8(dir.PathOf(name)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        dir.Write("probe", "x");
+        if (fs::last_write_time(FromUtf8(dir.PathOf("probe"))) > written) break;
+    }
+    fs::remove(FromUtf8(dir.PathOf("probe")));
+}
+
+// What another program may do to a race file between two changes.
+struct Meddling {
+    const char* name;
+    std::function<void(const testing::TempDir&, const std::string& file)> act;
+    std::optional<std::string> kept;  // the backup it should leave, if any
+};
+
+void InPlace(const testing::TempDir& dir, const std::string& file, const std::string& content) {
+    std::ofstream(FromUtf8(dir.PathOf(file)), std::ios::binary | std::ios::trunc) << content;
+}
+
+void RenamedOver(const testing::TempDir& dir, const std::string& file, const std::string& content) {
+    dir.Write("copy", content);
+    std::filesystem::rename(FromUtf8(dir.PathOf("copy")), FromUtf8(dir.PathOf(file)));
+}
+
+const std::string kThree = "001  0:00:01\r\n002  0:00:02  7\r\n003  0:00:03\r\n";
+
+TEST_F(RaceFilesTest, AFinishFileChangedBehindItsBackIsKeptAndReplacedByTheList) {
+    const std::vector<Meddling> cases = {
+        {"deleted", [](auto& d, auto& f) { std::filesystem::remove(FromUtf8(d.PathOf(f))); }, {}},
+        {"emptied", [](auto& d, auto& f) { InPlace(d, f, ""); }, {}},
+        {"cut short", [](auto& d, auto& f) { InPlace(d, f, kThree.substr(0, 20)); }, {}},
+        {"an older copy renamed over it", [](auto& d, auto& f) { RenamedOver(d, f, kThree.substr(0, 14)); }, {}},
+        {"grown by another program", [](auto& d, auto& f) { InPlace(d, f, kThree + "003  0:00:09\r\n"); },
+         kThree + "003  0:00:09\r\n"},
+        {"edited to another length",
+         [](auto& d, auto& f) { InPlace(d, f, "001  0:00:01  17\r\n002  0:00:02  7\r\n003  0:00:03\r\n"); },
+         "001  0:00:01  17\r\n002  0:00:02  7\r\n003  0:00:03\r\n"},
+        {"edited, same length",
+         [](auto& d, auto& f) {
+             AwaitTheNextTimeStamp(d, f);
+             InPlace(d, f, "001  0:00:01\r\n002  0:00:02  8\r\n003  0:00:03\r\n");
+         },
+         "001  0:00:01\r\n002  0:00:02  8\r\n003  0:00:03\r\n"},
+        {"another race's file renamed over it", [](auto& d, auto& f) { RenamedOver(d, f, "001  0:45:00\r\n"); },
+         "001  0:45:00\r\n"},
+        {"the same lines by hand, LF endings",
+         [](auto& d, auto& f) { RenamedOver(d, f, "001  0:00:01\n002  0:00:02  7\n003  0:00:03\n"); },
+         "001  0:00:01\n002  0:00:02  7\n003  0:00:03\n"},
+    };
+    std::vector<std::string> lines = {"001  0:00:01", "002  0:00:02  7", "003  0:00:03"};
+    for (const Meddling& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles race{fs, clock, fresh.Path()};
+        fresh.Write("finish.txt", "");
+        race.ReadFinishLines();
+        race.SaveFinishList(lines);
+        ASSERT_EQ(fresh.Read("finish.txt"), kThree);
+        c.act(fresh, "finish.txt");
+
+        std::vector<std::string> four = lines;
+        four.emplace_back("004  0:00:04");
+        race.SaveFinishList(four);
+        EXPECT_EQ(fresh.Read("finish.txt"), AsFile(four));
+        EXPECT_EQ(fresh.Read("finish-20261222-100000.txt"), c.kept);
+        EXPECT_EQ(fresh.Names().size(), c.kept ? 2U : 1U) << "no other file";
+
+        four.emplace_back("005  0:00:05");
+        fs.FailOn(Op::Rename, 99);  // only counts
+        race.SaveFinishList(four);
+        EXPECT_EQ(fresh.Read("finish.txt"), AsFile(four));
+        EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append again";
+    }
+}
+
+TEST_F(RaceFilesTest, AStartFileChangedBehindItsBackIsKeptAndReplaced) {
+    const std::vector<Meddling> cases = {
+        {"untouched", [](auto&, auto&) {}, {}},
+        {"deleted", [](auto& d, auto& f) { std::filesystem::remove(FromUtf8(d.PathOf(f))); }, {}},
+        {"started by another program", [](auto& d, auto& f) { RenamedOver(d, f, "9:12:00\r\n"); }, "9:12:00\r\n"},
+        {"written in place", [](auto& d, auto& f) { InPlace(d, f, "9:12:00\r\n"); }, "9:12:00\r\n"},
+    };
+    for (const Meddling& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles race{fs, clock, fresh.Path()};
+        fresh.Write("start.txt", "");
+        EXPECT_EQ(race.ReadStart(), std::nullopt);
+        c.act(fresh, "start.txt");
+        race.WriteStart(10 * 3600);
+        EXPECT_EQ(fresh.Read("start.txt"), "10:00:00\r\n");
+        EXPECT_EQ(fresh.Read("start-20261222-100000.txt"), c.kept);
+        EXPECT_EQ(fresh.Names().size(), c.kept ? 2U : 1U) << "no other file";
+    }
+}
+
+TEST_F(RaceFilesTest, ABackupOfAChangedFileNeverOverwritesAnother) {
+    dir.Write("finish.txt", "");
+    files.ReadFinishLines();
+    files.SaveFinishList({"001  0:00:01"});
+    dir.Write("finish-20261222-100000.txt", "earlier\r\n");
+    RenamedOver(dir, "finish.txt", "001  0:45:00\r\n");
+    files.SaveFinishList({"001  0:00:01", "002  0:00:02"});
+    EXPECT_EQ(dir.Read("finish-20261222-100000.txt"), "earlier\r\n");
+    EXPECT_EQ(dir.Read("finish-20261222-100000-2.txt"), "001  0:45:00\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n002  0:00:02\r\n");
+}
+
 TEST(BackupFileName, DateAndTimeOfDay) {
-    EXPECT_EQ(BackupFileName({2026, 1, 2, 3 * 3600 + 4 * 60 + 5}), "finish-20260102-030405.txt");
-    EXPECT_EQ(BackupFileName({2026, 12, 22, 86399}, 3), "finish-20261222-235959-3.txt");
+    EXPECT_EQ(BackupFileName("finish", {2026, 1, 2, 3 * 3600 + 4 * 60 + 5}), "finish-20260102-030405.txt");
+    EXPECT_EQ(BackupFileName("finish", {2026, 12, 22, 86399}, 3), "finish-20261222-235959-3.txt");
+    EXPECT_EQ(BackupFileName("start", {2026, 12, 22, 9 * 3600}), "start-20261222-090000.txt");
 }
 
 }  // namespace

@@ -225,6 +225,11 @@ std::error_code FaultyFileSystem::Open(const std::string& path, OpenMode mode, s
     return {};
 }
 
+std::error_code FaultyFileSystem::Identify(const std::string& path, Identity& identity) {
+    if (Fails(Op::Identify)) return std::make_error_code(error_);
+    return SystemFileSystem().Identify(path, identity);
+}
+
 std::error_code FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
     if (Fails(Op::Rename)) return std::make_error_code(error_);
     return SystemFileSystem().Rename(from, to);

@@ -170,7 +170,7 @@ private:
 // the files it opens count as its own.
 class FaultyFileSystem final : public FileSystem {
 public:
-    enum class Op { Read, Open, Size, Write, Truncate, Sync, Close, Rename, SyncDirectory, Remove };
+    enum class Op { Read, Open, Size, Write, Truncate, Sync, Close, Identify, Rename, SyncDirectory, Remove };
 
     // The nth call (1-based) of op fails with error, counted from now. With
     // partial set, a failing Write first writes half of its data.
@@ -184,6 +184,7 @@ public:
 
     std::error_code ReadFile(const std::string& path, std::string& content) override;
     std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override;
+    std::error_code Identify(const std::string& path, Identity& identity) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code SyncDirectory(const std::string& dir) override;
     std::error_code Remove(const std::string& path) override;
