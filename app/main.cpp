@@ -5,8 +5,10 @@
 
 #include <QApplication>
 
+#include <memory>
 #include <string>
 
+#include "race/folder_lock.h"
 #include "race/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
@@ -19,12 +21,21 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     tavrel::InstallFontSubstitutes();
 
-    // The race files lie beside the executable.
+    // The race files lie beside the executable. One program per race folder,
+    // locked before any race file is touched: a second copy started by
+    // mistake must not write beside the first.
     std::string appDir;
+    std::unique_ptr<tavrel::FolderLock> lock;
     try {
         appDir = tavrel::ExecutableDirectory();
+        lock = tavrel::FolderLock::Take(appDir);
     } catch (const tavrel::RaceError& error) {
         tavrel::EndWithError(nullptr, error.what());
+        return 1;
+    }
+    if (!lock) {
+        tavrel::EndWithError(nullptr,
+                             "Het programma draait al voor deze map:\n" + appDir + "\n\nSluit eerst het andere venster.");
         return 1;
     }
 

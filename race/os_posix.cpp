@@ -7,9 +7,11 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "race/folder_lock.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -208,5 +210,27 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     if (!dir.empty() && dir.back() == '/') return dir + name;
     return dir + '/' + name;
 }
+
+// The folder lock: flock on the lock file, whose descriptor the system
+// closes when the process ends.
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
+    const std::string path = JoinPath(dir, std::string(kFileName));
+    // Read-only is enough for flock, and lets a lock file left by another
+    // user's run be locked again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw RaceError("Aanmaken van " + path + " is mislukt: " + LastError().message());
+    int result = 0;
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        const std::error_code error = LastError();
+        ::close(fd);
+        if (error == std::errc::operation_would_block) return nullptr;
+        throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(fd));
+}
+
+FolderLock::~FolderLock() { ::close(static_cast<int>(handle_)); }
 
 }  // namespace tavrel

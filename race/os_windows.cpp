@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "race/folder_lock.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -284,5 +285,31 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
     return dir + '\\' + name;
 }
+
+// The folder lock: LockFileEx on the lock file, whose handle the system
+// closes when the process ends.
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
+    // The locked byte lies far past the end of the empty file, so that a
+    // program copying the folder reads the file without meeting the lock.
+    constexpr DWORD kLockedOffsetHigh = 0x40000000;
+    const std::string path = JoinPath(dir, std::string(kFileName));
+    const HANDLE file =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw RaceError("Aanmaken van " + path + " is mislukt: " + LastError().message());
+    }
+    OVERLAPPED where{};
+    where.OffsetHigh = kLockedOffsetHigh;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+        const std::error_code error = LastError();
+        ::CloseHandle(file);
+        if (error.value() == ERROR_LOCK_VIOLATION) return nullptr;
+        throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<std::intptr_t>(file)));
+}
+
+// Closing the handle lets go of the lock.
+FolderLock::~FolderLock() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
 }  // namespace tavrel

@@ -129,9 +129,12 @@ class FaultDrill(unittest.TestCase):
 
     def test_a_folder_the_program_may_not_write(self):
         # Root writes anywhere: as root the program runs as nobody.
+        # A folder where not even the lock file can be made is refused before
+        # the question; one that holds it from an earlier run fails at the first write.
         rows = [
-            ("no race files yet", {}, None, "start.txt"),
-            ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH}, "Escape", "finish.txt"),
+            ("no race files yet", {}, None, "tavrel.lock"),
+            ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH, "tavrel.lock": b""},
+             "Escape", "finish.txt"),
         ]
         for name, seeds, answer, failing in rows:
             with self.subTest(name), race_folder() as folder:

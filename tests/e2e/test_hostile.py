@@ -3,7 +3,7 @@
 The program either starts and goes on recording, or, where the start time
 cannot be read (or the file holds more finishes than it can count), ends
 with its clear message. It never crashes or hangs, and loading never
-changes a file.
+changes a file; the first change writes the finish file out as the list.
 
 The program runs on a wall clock that stands still, so that each row knows
 the race time of the finish it adds: the rows take turns at a moment after
@@ -11,8 +11,8 @@ the start of 9:30:00 and at one after midnight, before it, where the race
 time counts on past midnight.
 """
 
+import collections
 import os
-import re
 import unittest
 
 from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, fake_clock, race_folder
@@ -22,6 +22,16 @@ FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
 BOM = b"\xef\xbb\xbf"
 # (the wall clock, the race time of a finish then)
 MOMENTS = [("2026-03-14 10:00:00", b"0:30:00"), ("2026-03-15 00:10:00", b"14:40:00")]
+
+
+def loaded_lines(content):
+    """The lines the program reads from a finish file: LF or CR LF ends, no byte-order mark."""
+    if content.startswith(BOM):
+        content = content[len(BOM):]
+    lines = content.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    return [line[:-1] if line.endswith(b"\r") else line for line in lines]
 
 
 def numbered(count):
@@ -75,16 +85,18 @@ class HostileFiles(unittest.TestCase):
                     race.focus(race.main_window)
                     for file_name, content in files.items():
                         self.assertEqual(race.read(file_name), content, f"{file_name} changed by loading")
-                    # The race goes on: a finish is a whole line of its own after what was there.
+                    # The race goes on, and the first finish writes the file out as
+                    # the list: every line loaded and the new one, each ending in CR LF.
                     race.key("Return")
                     after = race.wait_file("finish.txt", lambda c: c != finish and c.endswith(b"\r\n"), timeout=30)
-                    self.assertTrue(after.startswith(finish))
-                    added = after[len(finish):]
-                    if not finish.endswith(b"\n"):
-                        self.assertRegex(added, rb"^\r?\n")
-                        added = re.sub(rb"^\r?\n", b"", added)
-                    self.assertTrue(LINE.fullmatch(added), added)
-                    self.assertEqual(added.split()[1], race_time, added)
+                    lines = after.split(b"\r\n")[:-1]
+                    added = collections.Counter(lines) - collections.Counter(loaded_lines(finish))
+                    self.assertEqual(sum(added.values()), 1, added)
+                    new_line = next(iter(added))
+                    self.assertTrue(LINE.fullmatch(new_line + b"\r\n"), added)
+                    self.assertEqual(new_line.split()[1], race_time, added)
+                    self.assertEqual(len(lines), len(loaded_lines(finish)) + 1, "no line lost")
+                    self.assertFalse(after.startswith(BOM))
                     self.assertEqual(race.read("start.txt"), start)
 
 

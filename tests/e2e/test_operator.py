@@ -157,10 +157,13 @@ class Operator(unittest.TestCase):
                 self.assert_read_between("the race time after the restart", race_time(got[3]), before, time.time(),
                                          seconds(start.decode().strip()))
 
-    def test_ok_at_a_restart_empties_both_files_and_keeps_a_backup(self):
+    def test_ok_at_a_restart_empties_both_files_and_keeps_both_as_backups(self):
+        # A reflex Enter at the question after a crash: the old race can
+        # still be put back by hand.
         with Race() as race:
             race.open("Return")
             self.record_three(race)
+            start = race.read("start.txt")
             before = race.read("finish.txt")
             race.kill()
 
@@ -180,6 +183,11 @@ class Operator(unittest.TestCase):
                                 f"{name}, made between {time.ctime(asked)} and {time.ctime(answered)}")
                 with open(backups[0], "rb") as f:
                     self.assertEqual(f.read(), before)
+                stamp = os.path.basename(backups[0])[len("finish-"):]
+                self.assertEqual(glob.glob(os.path.join(race.folder, "start-*.txt")),
+                                 [os.path.join(race.folder, "start-" + stamp)], "the start, under the same time")
+                with open(os.path.join(race.folder, "start-" + stamp), "rb") as f:
+                    self.assertEqual(f.read(), start)
 
     def test_a_start_file_of_garbage_ends_with_an_error_and_changes_nothing(self):
         with Race() as race:
@@ -192,7 +200,7 @@ class Operator(unittest.TestCase):
             self.assertIn("garbage", race.stderr())
             for name, content in files.items():
                 self.assertEqual(race.read(name), content, name)
-            self.assertEqual(sorted(os.listdir(race.folder)), ["finish.txt", "start.txt", "tavrel"])
+            self.assertEqual(sorted(os.listdir(race.folder)), ["finish.txt", "start.txt", "tavrel", "tavrel.lock"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// Keeps a race folder to one running program at a time, so that two copies
+// never write the same race files. The lock is the operating system's own,
+// on a small file in the folder that nothing else reads or writes; the
+// system lets go of it when the process ends in whatever way (closed,
+// crashed, killed), so a restart is never refused.
+class FolderLock {
+public:
+    static constexpr std::string_view kFileName = "tavrel.lock";
+
+    // Takes the lock of the folder `dir`, held until the returned object is
+    // destroyed or the process ends. Returns nullptr when another process
+    // holds it. Throws RaceError naming the lock file and the system's reason
+    // when the lock file cannot be created or locked for any other reason
+    // (a folder the program may not write, say).
+    static std::unique_ptr<FolderLock> Take(const std::string& dir);
+
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    explicit FolderLock(std::intptr_t handle) : handle_(handle) {}
+
+    std::intptr_t handle_;
+};
+
+}  // namespace tavrel
