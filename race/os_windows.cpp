@@ -86,6 +86,33 @@ std::wstring Wide(const std::string& text) {
 // file may be renamed over while someone reads it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A virus scanner, an indexer or a spreadsheet may hold a race file for a
+// moment without sharing it. A step refused for that reason is tried again
+// with short pauses, for about two seconds, before it counts as failed.
+// `step` returns ERROR_SUCCESS or the system's error code.
+template <typename Step>
+DWORD RetriedWhileHeld(Step step, bool deniedMeansHeld = false) {
+    constexpr int kAttempts = 40;
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    for (int attempt = 1;; ++attempt) {
+        const DWORD error = step();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (deniedMeansHeld && error == ERROR_ACCESS_DENIED);
+        if (!held || attempt == kAttempts) return error;
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+// CreateFileW, tried again while the file is held.
+HANDLE OpenWhileHeld(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD& error) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    error = RetriedWhileHeld([&] {
+        file = ::CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    });
+    return file;
+}
+
 class WindowsFile final : public WritableFile {
 public:
     explicit WindowsFile(HANDLE file) : file_(file) {}
@@ -104,7 +131,11 @@ public:
         while (!data.empty()) {
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1 << 20));
             DWORD written = 0;
-            if (!::WriteFile(file_, data.data(), chunk, &written, nullptr)) return LastError();
+            // A byte-range lock of another program refuses the write itself.
+            const DWORD error = RetriedWhileHeld([&] {
+                return ::WriteFile(file_, data.data(), chunk, &written, nullptr) ? ERROR_SUCCESS : ::GetLastError();
+            });
+            if (error != ERROR_SUCCESS) return {static_cast<int>(error), Category()};
             // A write that reports no progress would loop for ever.
             if (written == 0) return {ERROR_WRITE_FAULT, Category()};
             data.remove_prefix(written);
@@ -143,9 +174,9 @@ private:
 class WindowsFileSystem final : public FileSystem {
 public:
     std::error_code ReadFile(const std::string& path, std::string& content) override {
-        const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return LastError();
+        DWORD refused = ERROR_SUCCESS;
+        const HANDLE file = OpenWhileHeld(Wide(path), GENERIC_READ, kShareAll, OPEN_EXISTING, refused);
+        if (file == INVALID_HANDLE_VALUE) return {static_cast<int>(refused), Category()};
         content.clear();
         std::vector<char> buffer(std::size_t{64} * 1024);
         for (;;) {
@@ -169,9 +200,10 @@ public:
             case OpenMode::CreateNew: disposition = CREATE_NEW; break;
             case OpenMode::CreateTruncate: disposition = CREATE_ALWAYS; break;
         }
-        const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return LastError();
+        // Others may go on reading the file while it is written.
+        DWORD refused = ERROR_SUCCESS;
+        const HANDLE handle = OpenWhileHeld(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, disposition, refused);
+        if (handle == INVALID_HANDLE_VALUE) return {static_cast<int>(refused), Category()};
         auto opened = std::make_unique<WindowsFile>(handle);
         if (const std::error_code error = opened->SeekToEnd()) return error;
         file = std::move(opened);
@@ -196,20 +228,18 @@ public:
     }
 
     std::error_code Rename(const std::string& from, const std::string& to) override {
-        // A virus scanner or an indexer may hold the target for a moment.
-        constexpr int kAttempts = 20;
-        constexpr auto kPause = std::chrono::milliseconds(50);
+        // A target held open without delete sharing refuses the rename as
+        // access denied.
         const std::wstring source = Wide(from), target = Wide(to);
-        for (int attempt = 1;; ++attempt) {
-            if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                return {};
-            }
-            const DWORD error = ::GetLastError();
-            const bool held =
-                error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-            if (!held || attempt == kAttempts) return {static_cast<int>(error), Category()};
-            std::this_thread::sleep_for(kPause);
-        }
+        const DWORD error = RetriedWhileHeld(
+            [&] {
+                return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                           ? ERROR_SUCCESS
+                           : ::GetLastError();
+            },
+            true);
+        if (error != ERROR_SUCCESS) return {static_cast<int>(error), Category()};
+        return {};
     }
 
     std::error_code SyncDirectory(const std::string&) override {

@@ -9,7 +9,15 @@
 #include "race/race_error.h"
 #include "support/fakes.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +86,49 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_NE(FolderLock::Take(dir.Path()), nullptr) << "free after the kill";
+}
+
+#else
+
+// The holder for the test below, run as a process of its own: takes the lock
+// of the folder it is given, says so with a file, and waits to be ended.
+TEST(FolderLock, HolderProcess) {
+    const char* dir = std::getenv("TAVREL_LOCK_HOLDER_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run only by AKilledHolderLetsGoAtOnce";
+    const std::unique_ptr<FolderLock> held = FolderLock::Take(dir);
+    ASSERT_NE(held, nullptr);
+    std::ofstream(std::filesystem::path(std::string(dir)) / "holding").put('y');
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// A holder ended as a crash would end it (TerminateProcess): the lock is
+// free at once for the restart.
+TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
+    TempDir dir;
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0U);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=FolderLock.HolderProcess";
+    ASSERT_TRUE(::SetEnvironmentVariableA("TAVREL_LOCK_HOLDER_DIR", dir.Path().c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started =
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableA("TAVREL_LOCK_HOLDER_DIR", nullptr);
+    ASSERT_TRUE(started);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!dir.Read("holding") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(dir.Read("holding")) << "the holder took the lock";
+    EXPECT_EQ(FolderLock::Take(dir.Path()), nullptr) << "held by the other process";
+
+    ::TerminateProcess(child.hProcess, 9);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
     EXPECT_NE(FolderLock::Take(dir.Path()), nullptr) << "free after the kill";
 }
 

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -79,47 +81,71 @@ TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
 
 #ifdef _WIN32
 
-// A finish file that another program holds open the way a virus scanner or
-// an editor may: reading, and not letting anyone delete or replace it.
+// A finish file that another program holds open the way a virus scanner, an
+// editor or a spreadsheet may.
 class HeldFinishFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir.Write("finish.txt", kOld);
-        holder =
-            ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readers that let others write but not delete or replace the file.
+    static constexpr DWORD kReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+    void SetUp() override { dir.Write("finish.txt", kOld); }
+
+    // Opens the file for reading, sharing it only as `share` allows.
+    void Hold(DWORD share) {
+        holder = ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ, share, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    }
+
+    // From another thread, lets go of the file a tenth of a second after the
+    // first call of `op`: that call meets the held file, and the holder is
+    // gone well before the write would give up.
+    std::thread ReleaseAfterTheFirst(testing::FaultyFileSystem::Op op) {
+        fs.BeforeEachCall([this, op](testing::FaultyFileSystem::Op called) {
+            if (called != op) return;
+            const std::lock_guard<std::mutex> lock(mutex);
+            asked = true;
+            askedChanged.notify_all();
+        });
+        return std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            askedChanged.wait_for(lock, std::chrono::seconds(30), [this] { return asked; });
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::CloseHandle(holder);
+        });
+    }
+
+    void ExpectFailureNamingTheFile(const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const RaceError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
+            EXPECT_GT(message.size(), message.find("mislukt: ") + 12) << "the system's reason: " << message;
+        }
     }
 
     static constexpr const char* kOld = "001  0:12:07\r\n";
     static constexpr const char* kNew = "001  0:12:07  245\r\n";
+    static constexpr const char* kAdded = "002  0:12:31\r\n";
     TempDir dir;
     DurableFile file{SystemFileSystem(), dir.Path()};
+    testing::FaultyFileSystem fs;  // only watches
+    DurableFile watched{fs, dir.Path()};
     HANDLE holder = INVALID_HANDLE_VALUE;
+    std::mutex mutex;
+    std::condition_variable askedChanged;
+    bool asked = false;
 };
 
 // The holder lets go a tenth of a second after the replace asked for the
 // rename: its first attempt meets the held file, and the holder is gone well
 // before the replace would give up.
 TEST_F(HeldFinishFile, AReplaceWaitsForAMomentaryHolder) {
-    testing::FaultyFileSystem fs;
-    DurableFile watched{fs, dir.Path()};
-    std::mutex mutex;
-    std::condition_variable asked;
-    bool renaming = false;
-    fs.BeforeEachCall([&](testing::FaultyFileSystem::Op op) {
-        if (op != testing::FaultyFileSystem::Op::Rename) return;
-        const std::lock_guard<std::mutex> lock(mutex);
-        renaming = true;
-        asked.notify_all();
-    });
-    std::thread release([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        asked.wait_for(lock, std::chrono::seconds(30), [&] { return renaming; });
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::CloseHandle(holder);
-    });
+    Hold(kReadersAndWriters);
+    std::thread release = ReleaseAfterTheFirst(testing::FaultyFileSystem::Op::Rename);
     EXPECT_NO_THROW(watched.Replace("finish.txt", kNew));
     release.join();
     EXPECT_EQ(dir.Read("finish.txt"), kNew);
@@ -127,17 +153,49 @@ TEST_F(HeldFinishFile, AReplaceWaitsForAMomentaryHolder) {
 }
 
 TEST_F(HeldFinishFile, AReplaceOfAFileThatStaysHeldFailsClearly) {
-    try {
-        file.Replace("finish.txt", kNew);
-        ADD_FAILURE() << "no error";
-    } catch (const RaceError& error) {
-        const std::string message = error.what();
-        EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
-        EXPECT_GT(message.size(), message.find("mislukt: ") + 12) << "the system's reason: " << message;
-    }
+    Hold(kReadersAndWriters);
+    ExpectFailureNamingTheFile([this] { file.Replace("finish.txt", kNew); });
     ::CloseHandle(holder);
     EXPECT_EQ(dir.Read("finish.txt"), kOld);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt"})) << "the temporary file is removed";
+}
+
+// A holder that lets no one else write (a spreadsheet, say): the append
+// waits for it.
+TEST_F(HeldFinishFile, AnAppendWaitsForAHolderThatSharesOnlyReading) {
+    Hold(FILE_SHARE_READ);
+    std::thread release = ReleaseAfterTheFirst(testing::FaultyFileSystem::Op::Open);
+    EXPECT_NO_THROW(watched.Append("finish.txt", kAdded));
+    release.join();
+    EXPECT_EQ(dir.Read("finish.txt"), std::string(kOld) + kAdded);
+}
+
+TEST_F(HeldFinishFile, AnAppendToAFileThatStaysHeldFailsClearly) {
+    Hold(FILE_SHARE_READ);
+    const auto begin = std::chrono::steady_clock::now();
+    ExpectFailureNamingTheFile([this] { file.Append("finish.txt", kAdded); });
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500)) << "tried for a while";
+    ::CloseHandle(holder);
+    EXPECT_EQ(dir.Read("finish.txt"), kOld);
+}
+
+// Other programs may read a race file at any time, also while it is written.
+// (A reader that holds it open stops a replace all the same: Windows renames
+// over no open file; the replace waits for it as above.)
+TEST_F(HeldFinishFile, TheFileCanBeReadWhileItIsWritten) {
+    Hold(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_NO_THROW(file.Append("finish.txt", kAdded));
+    ::CloseHandle(holder);
+    EXPECT_EQ(dir.Read("finish.txt"), std::string(kOld) + kAdded);
+
+    std::unique_ptr<WritableFile> writing;
+    ASSERT_FALSE(SystemFileSystem().Open(dir.PathOf("finish.txt"), FileSystem::OpenMode::AppendExisting, writing));
+    const HANDLE reader = ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "a reader while the program writes";
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
+    EXPECT_FALSE(writing->Close());
 }
 
 #endif
