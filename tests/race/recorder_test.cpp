@@ -5,6 +5,7 @@
 #endif
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 
 #include "race/finish_line.h"
@@ -222,7 +223,7 @@ TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
 }
 
 // An empty line in the finish file is a line like any other: it is counted,
-// and the next finish is numbered after it and appended to what was there.
+// the next finish is numbered after it, and the file is then the list.
 TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
     static const struct {
         const char* name;
@@ -245,8 +246,42 @@ TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
         clock.Set(10, 21, 0);
         recorder->RecordFinish("");
         EXPECT_EQ(display->counter, std::to_string(c.count + 1));
-        EXPECT_EQ(FinishFile(), std::string(c.file) + c.next + "\r\n");
+        EXPECT_EQ(FinishFile(), ListAsFile());
         EXPECT_EQ(recorder->List().Line(recorder->List().Selection()), c.next);
+    }
+}
+
+// A finish file written or edited by hand is loaded as it is; whatever the
+// first change is, the file then holds the list, byte for byte.
+TEST_F(Recorder, TheFirstChangeAfterAResumeWritesAHandWrittenFileAsTheList) {
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    const std::string files[] = {
+        "001  0:12:07  245\r\n002  0:12:31\r\n",
+        "002  0:12:31\r\n001  0:12:07  245\r\n",
+        "001  0:12:07  245\n002  0:12:31\n",
+        "001  0:12:07  245\r\n\r\n002  0:12:31",
+        byteOrderMark + "001  0:12:07  245\r\n002  0:12:31\r\n",
+    };
+    const std::pair<const char*, std::function<void(RaceRecorder&)>> changes[] = {
+        {"a finish", [](RaceRecorder& r) { r.RecordFinish(""); }},
+        {"a finish with a bib", [](RaceRecorder& r) { r.RecordFinish("31"); }},
+        {"a bib attached", [](RaceRecorder& r) { r.AttachBib("7"); }},
+        {"a line deleted", [](RaceRecorder& r) { r.DeleteLine(); }},
+        {"a line inserted", [](RaceRecorder& r) { r.InsertPlaceholder(); }},
+    };
+    for (const std::string& file : files) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(name) + " after " + file);
+            dir.Write("start.txt", "10:00:00\r\n");
+            dir.Write("finish.txt", file);
+            Prepare(StartupChoice::Resume);
+            EXPECT_EQ(FinishFile(), file) << "loading changes nothing";
+            clock.Set(10, 30, 0);
+            change(*recorder);
+            EXPECT_EQ(FinishFile(), ListAsFile());
+            recorder->RecordFinish("");
+            EXPECT_EQ(FinishFile(), ListAsFile());
+        }
     }
 }
 
@@ -258,6 +293,7 @@ TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {
     EXPECT_EQ(dir.Read("start.txt"), "");
     EXPECT_EQ(FinishFile(), "");
     EXPECT_EQ(dir.Read("finish-20261222-110000.txt"), file);
+    EXPECT_EQ(dir.Read("start-20261222-110000.txt"), "10:00:00\r\n") << "the old race can be put back by hand";
     EXPECT_EQ(display->phase, Phase::AwaitingStart);
     EXPECT_EQ(recorder->List().Count(), 0);
 }
