@@ -34,8 +34,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (!lock) {
-        tavrel::EndWithError(nullptr,
-                             "Het programma draait al voor deze map:\n" + appDir + "\n\nSluit eerst het andere venster.");
+        tavrel::EndWithError(
+            nullptr, "Het programma draait al voor deze map:\n" + appDir + "\n\nSluit eerst het andere venster.");
         return 1;
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +27,11 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    explicit FolderLock(std::intptr_t handle) : handle_(handle) {}
+    struct Held;  // the open lock file, as the platform has it
 
-    std::intptr_t handle_;
+    explicit FolderLock(std::unique_ptr<Held> held);
+
+    std::unique_ptr<Held> held_;
 };
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -213,6 +214,15 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 // The folder lock: flock on the lock file, whose descriptor the system
 // closes when the process ends.
+struct FolderLock::Held {
+    explicit Held(int opened) : fd(opened) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { ::close(fd); }  // lets go of the lock
+
+    int fd;
+};
+
 std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
     const std::string path = JoinPath(dir, std::string(kFileName));
     // Read-only is enough for flock, and lets a lock file left by another
@@ -228,9 +238,10 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
         if (error == std::errc::operation_would_block) return nullptr;
         throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
     }
-    return std::unique_ptr<FolderLock>(new FolderLock(fd));
+    return std::unique_ptr<FolderLock>(new FolderLock(std::make_unique<Held>(fd)));
 }
 
-FolderLock::~FolderLock() { ::close(static_cast<int>(handle_)); }
+FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+FolderLock::~FolderLock() = default;
 
 }  // namespace tavrel

@@ -222,8 +222,9 @@ public:
         identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         identity.device = info.dwVolumeSerialNumber;
         identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        identity.modified = static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+        identity.modified =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
         return {};
     }
 
@@ -318,13 +319,22 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 // The folder lock: LockFileEx on the lock file, whose handle the system
 // closes when the process ends.
+struct FolderLock::Held {
+    explicit Held(HANDLE opened) : file(opened) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { ::CloseHandle(file); }  // lets go of the lock
+
+    HANDLE file;
+};
+
 std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
     // The locked byte lies far past the end of the empty file, so that a
     // program copying the folder reads the file without meeting the lock.
     constexpr DWORD kLockedOffsetHigh = 0x40000000;
     const std::string path = JoinPath(dir, std::string(kFileName));
-    const HANDLE file =
-        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw RaceError("Aanmaken van " + path + " is mislukt: " + LastError().message());
     }
@@ -336,10 +346,10 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
         if (error.value() == ERROR_LOCK_VIOLATION) return nullptr;
         throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
     }
-    return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<std::intptr_t>(file)));
+    return std::unique_ptr<FolderLock>(new FolderLock(std::make_unique<Held>(file)));
 }
 
-// Closing the handle lets go of the lock.
-FolderLock::~FolderLock() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+FolderLock::~FolderLock() = default;
 
 }  // namespace tavrel

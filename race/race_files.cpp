@@ -29,8 +29,7 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string appDir)
-    : file_(fs, std::move(appDir)), clock_(clock) {}
+RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string appDir) : file_(fs, std::move(appDir)), clock_(clock) {}
 
 void RaceFiles::RemoveStaleTemporary() { file_.RemoveStaleTemporary(); }
 
@@ -77,8 +76,8 @@ void RaceFiles::SetAsideIfChanged(std::string_view name, std::string_view stem, 
     std::string found;
     // What the program wrote last holds all of a file that was only cut short
     // or copied back from earlier: nothing of it would be lost.
-    const bool lost = identity && file_.Read(name, found) && !found.empty() &&
-                      !(known.content && known.content->starts_with(found));
+    const bool lost =
+        identity && file_.Read(name, found) && !found.empty() && !(known.content && known.content->starts_with(found));
     if (lost) {
         const LocalTime now = clock_.Now();
         file_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);

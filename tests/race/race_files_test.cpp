@@ -62,7 +62,9 @@ TEST_F(RaceFilesTest, ResetEmptiesBothAndKeepsWhatTheyHeldAsBackups) {
         std::string start, finish;
         Names names;
     } cases[] = {
-        {"a race with finishes", "9:00:00\r\n", "001  0:12:07  245\r\n",
+        {"a race with finishes",
+         "9:00:00\r\n",
+         "001  0:12:07  245\r\n",
          {"finish-20261222-093005.txt", "finish.txt", "start-20261222-093005.txt", "start.txt"}},
         {"started, no finishes", "9:00:00\r\n", "", {"finish.txt", "start-20261222-093005.txt", "start.txt"}},
         {"finishes, never started", "", "001  0:12:07\r\n", {"finish-20261222-093005.txt", "finish.txt", "start.txt"}},

@@ -5,8 +5,8 @@
 #endif
 
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "race/finish_line.h"
 #include "race/race_error.h"

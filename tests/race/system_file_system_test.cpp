@@ -190,9 +190,9 @@ TEST_F(HeldFinishFile, TheFileCanBeReadWhileItIsWritten) {
 
     std::unique_ptr<WritableFile> writing;
     ASSERT_FALSE(SystemFileSystem().Open(dir.PathOf("finish.txt"), FileSystem::OpenMode::AppendExisting, writing));
-    const HANDLE reader = ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE reader =
+        ::CreateFileW(FromUtf8(dir.PathOf("finish.txt")).wstring().c_str(), GENERIC_READ,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "a reader while the program writes";
     if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
     EXPECT_FALSE(writing->Close());
