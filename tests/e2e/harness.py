@@ -55,13 +55,23 @@ class Display:
     shutting down can take the new one's socket file with it. It never
     resets: by default an X server resets when its last client leaves, and
     a program connecting just then is refused or cut off.
+
+    With `window_manager`, a real one (openbox) runs on it, as on a desktop:
+    windows get frames, and a click gives the focus.
     """
 
-    def __init__(self):
+    def __init__(self, window_manager=False):
         self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
+        self.window_manager = None
         for _ in range(20):
             number = random.randrange(1000, 30000)
             if self._start(number) and self._answers():
+                if window_manager:
+                    self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
+                                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    # It is at work once it names itself on the root window;
+                    # a window mapped before that may be left unmanaged.
+                    poll("the window manager", self._managed)
                 return
             self.close(keep_runtime=True)
         self.close()
@@ -84,6 +94,11 @@ class Display:
         self.name = ":" + reported.decode().strip()
         return True
 
+    def _managed(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(), capture_output=True,
+                                text=True)
+        return "window id" in result.stdout
+
     def _answers(self):
         return subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env(), capture_output=True).returncode == 0
 
@@ -104,14 +119,14 @@ class Display:
         return [line for line in out.split() if line]
 
     def close(self, keep_runtime=False):
-        process = getattr(self, "process", None)
-        if process and process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        for process in (getattr(self, "window_manager", None), getattr(self, "process", None)):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         if not keep_runtime:
             shutil.rmtree(self.runtime, ignore_errors=True)
 
@@ -142,10 +157,12 @@ class Race:
     `wrap` goes before the executable on the command line (strace, runuser);
     `launch` replaces the whole command when the folder needs setting up in
     the same process (a private mount); `env` is added to the program's
-    environment (a FakeWallClock's, say).
+    environment (a FakeWallClock's, say); `window_manager` runs one on the
+    display (see Display).
     """
 
-    def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None):
+    def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None,
+                 window_manager=False):
         self.owns_folder = folder is None
         # A folder mounted in the program's own namespace is seen through /proc.
         self.private_mount = private_mount
@@ -153,7 +170,7 @@ class Race:
         self.program = os.path.join(self.folder, "tavrel")
         if copy and not os.path.exists(self.program):
             shutil.copy2(EXECUTABLE, self.program)
-        self.display = Display()
+        self.display = Display(window_manager)
         self.main_window = None
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
@@ -322,6 +339,16 @@ class Race:
     def click(self, x, y):
         """A real click at (x, y) inside the main window."""
         self.display.xdotool("mousemove", "--window", self.main_window, str(x), str(y), "click", "1")
+
+    def click_screen(self, x, y):
+        """A real click at (x, y) of the screen."""
+        self.display.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def main_window_geometry(self):
+        """The main window's inside on the screen: x, y, width, height."""
+        out = self.display.xdotool("getwindowgeometry", "--shell", self.main_window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
     # --- files --------------------------------------------------------------
 

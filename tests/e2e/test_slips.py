@@ -9,7 +9,7 @@ did shows in the finish file.
 import os
 import unittest
 
-from harness import QUESTION_TITLE, Race, finish_lines, race_folder, shape
+from harness import QUESTION_TITLE, Race, finish_lines, poll, race_folder, shape
 
 START = b"9:30:00\r\n"
 
@@ -74,6 +74,32 @@ class Slips(unittest.TestCase):
                         lines = self.record(race, keys, str(n))
                         self.assertEqual(lines[:3], first)
                         self.assertEqual(len(lines), before + 1, "one finish per Enter")
+                        self.assertEqual(shape(lines)[-1], f"{len(lines):03d}  T  {n}")
+
+    def test_under_a_window_manager_a_click_on_the_frame_or_away_keeps_the_field(self):
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder, window_manager=True) as race:
+                race.open("Escape")
+                # The window manager has framed the window and given it the focus.
+                poll("the window manager's focus",
+                     lambda: race.display.xdotool("getactivewindow", check=False).strip() == race.main_window)
+                x, y, width, height = race.main_window_geometry()
+                away = (x - 10, y + 100) if x > 20 else (x + width + 10, y + 100)
+
+                def away_and_back():
+                    race.click_screen(*away)
+                    race.click(150, 560)  # the empty part of the list
+
+                rows = [
+                    ("the title bar", lambda: race.click_screen(x + 100, y - 8)),
+                    ("away from the window, then back on the list", away_and_back),
+                ]
+                for n, (what, keys) in enumerate(rows, start=201):
+                    with self.subTest(what):
+                        before = len(finish_lines(race.read("finish.txt")))
+                        lines = self.record(race, keys, str(n))
+                        self.assertEqual(len(lines), before + 1)
                         self.assertEqual(shape(lines)[-1], f"{len(lines):03d}  T  {n}")
 
     def test_the_list_never_searches_for_a_typed_digit(self):
