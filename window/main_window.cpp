@@ -6,15 +6,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "window/bib_field.h"
 #include "window/finish_line_delegate.h"
+#include "window/finish_list_model.h"
 #include "window/message_boxes.h"
 
 namespace tavrel {
@@ -104,12 +105,15 @@ void MainWindow::CreateControls() {
     txtBorstnr_->setAlignment(Qt::AlignCenter);
     txtBorstnr_->hide();
 
-    lstFinish_ = new QListWidget(this);
+    // A view over the recorder's own lines (set on Attach): with uniform item
+    // sizes it lays out and draws what is on screen, however long the race.
+    lstFinish_ = new QListView(this);
     lstFinish_->setObjectName(QStringLiteral("lstFinish"));
     lstFinish_->setGeometry(48, 112, 217, 484);
     lstFinish_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     lstFinish_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFinish_->setUniformItemSizes(true);
+    lstFinish_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     txtTeller_ = new QLineEdit(this);
     txtTeller_->setObjectName(QStringLiteral("txtTeller"));
@@ -177,11 +181,17 @@ void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
     QCoreApplication::instance()->installEventFilter(this);
     connect(cmdStart_, &QPushButton::clicked, this, [this] { StartPressed(); });
     connect(oneSecondTimer_, &QTimer::timeout, this, [this] { Run(&RaceRecorder::ClockTick); });
-    connect(lstFinish_, &QListWidget::currentRowChanged, this,
-            [this](int row) { Run([row](RaceRecorder& race) { race.SelectLine(row); }); });
+    finishModel_ = new FinishListModel(recorder.List(), this);
+    lstFinish_->setModel(finishModel_);
+    connect(lstFinish_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (showingListChange_) return;
+                const int row = current.isValid() ? current.row() : -1;
+                Run([row](RaceRecorder& race) { race.SelectLine(row); });
+            });
     // A click on the line already selected hands the focus back as well.
-    connect(lstFinish_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = lstFinish_->row(item);
+    connect(lstFinish_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
         Run([row](RaceRecorder& race) { race.SelectLine(row); });
     });
     // A click on the empty part of the list (or a Ctrl+click on the selected
@@ -293,19 +303,22 @@ StartupChoice MainWindow::AskStartOrResume() { return tavrel::AskStartOrResume(t
 bool MainWindow::ConfirmDelete() { return tavrel::ConfirmDelete(this); }
 bool MainWindow::ConfirmInsert() { return tavrel::ConfirmInsert(this); }
 
+// The recorder tells each change of its list once the change is on disk;
+// the model announces it to the view, which lays out and draws it later.
+
 void MainWindow::LinesInserted(int first, std::span<const std::string> lines) {
-    const QSignalBlocker blocker(lstFinish_);
-    for (const std::string& line : lines) lstFinish_->insertItem(first++, LatinText(line));
+    const QScopedValueRollback showing(showingListChange_, true);
+    finishModel_->LinesInserted(first, static_cast<int>(lines.size()));
 }
 
 void MainWindow::LineRemoved(int index) {
-    const QSignalBlocker blocker(lstFinish_);
-    delete lstFinish_->takeItem(index);
+    const QScopedValueRollback showing(showingListChange_, true);
+    finishModel_->LineRemoved(index);
 }
 
 void MainWindow::LinesReplaced(int first, std::span<const std::string> lines) {
-    const QSignalBlocker blocker(lstFinish_);
-    for (const std::string& line : lines) lstFinish_->item(first++)->setText(LatinText(line));
+    const QScopedValueRollback showing(showingListChange_, true);
+    finishModel_->LinesReplaced(first, static_cast<int>(lines.size()));
 }
 
 void MainWindow::RepeatedBibsChanged() {
@@ -314,8 +327,9 @@ void MainWindow::RepeatedBibsChanged() {
 }
 
 void MainWindow::SelectionSet(int index) {
-    const QSignalBlocker blocker(lstFinish_);
-    lstFinish_->setCurrentRow(index);
+    const QScopedValueRollback showing(showingListChange_, true);
+    const QModelIndex row = finishModel_->index(index);
+    lstFinish_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
     if (index < 0) lstFinish_->clearSelection();
 }
 

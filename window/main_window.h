@@ -15,13 +15,14 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QTimer;
 
 namespace tavrel {
 
 class BibField;
+class FinishListModel;
 
 // frmTavrel, the program's one window: the time of day and the race clock,
 // the bib-number field, the finish list with its counter, and the operator's
@@ -95,6 +96,10 @@ private:
     // The moment of the press that is clicking START: the mouse button's
     // press or the key's, not the click that follows it.
     std::optional<MonotonicTime> startPress_;
+    FinishListModel* finishModel_ = nullptr;  // the recorder's finish list, shown in lstFinish
+    // While the list shows a change of the recorder's: the view's own
+    // selection moves are not the operator's.
+    bool showingListChange_ = false;
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
 
@@ -102,7 +107,7 @@ private:
     QLabel* lblChrono_ = nullptr;
     QPushButton* cmdStart_ = nullptr;
     BibField* txtBorstnr_ = nullptr;
-    QListWidget* lstFinish_ = nullptr;
+    QListView* lstFinish_ = nullptr;
     QLineEdit* txtTeller_ = nullptr;
     QLabel* labels_[kLabelCount] = {};  // Label0 .. Label9, by index
     QLabel* lblAuteur_ = nullptr;

@@ -179,7 +179,7 @@ private slots:
         QTest::keyClick(run->Bib(), Qt::Key_Return);
 
         QCOMPARE(run->ListLines().last(), QStringLiteral("017  0:23:41  245"));
-        QCOMPARE(run->List()->currentRow(), 16);
+        QCOMPARE(run->CurrentRow(), 16);
         QCOMPARE(run->Counter(), QStringLiteral("17"));
         QCOMPARE(run->Bib()->text(), QString());
         QCOMPARE(QApplication::focusWidget(), run->Bib());
@@ -245,7 +245,7 @@ private slots:
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
-        QCOMPARE(run->List()->currentRow(), 2);
+        QCOMPARE(run->CurrentRow(), 2);
         run->clock.Set(10, 15, 0);
         Type("88");
         QTest::keyClick(run->Bib(), Qt::Key_Return);
@@ -264,7 +264,7 @@ private slots:
         Lines expected = five;
         expected[2] = QStringLiteral("003  0:12:40  33");
         QCOMPARE(run->ListLines(), expected);
-        QCOMPARE(run->List()->currentRow(), 3);
+        QCOMPARE(run->CurrentRow(), 3);
         QCOMPARE(run->Bib()->text(), QString());
 
         // Ctrl with an empty field takes the next line's bib off.
@@ -288,11 +288,11 @@ private slots:
         QCOMPARE(run->ListLines(), expected);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
         QCOMPARE(run->Bib()->text(), QString());
-        QCOMPARE(run->List()->currentRow(), 3);
+        QCOMPARE(run->CurrentRow(), 3);
 
         ReleaseKey(Qt::Key_Control);
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
-        QCOMPARE(run->List()->currentRow(), 3);
+        QCOMPARE(run->CurrentRow(), 3);
     }
 
     void aChordWithCtrlWipesNoBib() {
@@ -359,7 +359,7 @@ private slots:
         }
         send(QEvent::KeyRelease, false, time + 60);
 
-        QCOMPARE(run->List()->count(), finishes);
+        QCOMPARE(run->ListCount(), finishes);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
@@ -450,9 +450,9 @@ private slots:
         SendKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers), text);
 
         QCOMPARE(run->Bib()->text(), field);
-        QCOMPARE(run->List()->currentRow(), selected);
+        QCOMPARE(run->CurrentRow(), selected);
         QCOMPARE(run->boxes->Pending() == 0, asks);
-        QCOMPARE(run->List()->count(), lines);
+        QCOMPARE(run->ListCount(), lines);
         QCOMPARE(run->ListLines().mid(0, 5), five);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
         QCOMPARE(run->window->focusWidget(), run->Bib());  // also after a box, without a window manager

@@ -202,8 +202,8 @@ private slots:
 
         QCOMPARE(run->ListLines(), (QStringList{QStringLiteral("001  0:10:00  245"), QStringLiteral("002  0:11:40"),
                                                 QStringLiteral("003  0:13:20  17")}));
-        QCOMPARE(run->List()->currentRow(), 2);
-        QVERIFY(run->List()->item(2)->isSelected());
+        QCOMPARE(run->CurrentRow(), 2);
+        QVERIFY(run->List()->selectionModel()->isRowSelected(2));
         QCOMPARE(run->Counter(), QStringLiteral("3"));
         QCOMPARE(run->Find<QLabel>("lblChrono")->text(), QStringLiteral("0:20:05"));
         QVERIFY(run->Start()->isHidden());
@@ -214,9 +214,9 @@ private slots:
         // line selects it and leaves the focus in the bib-number field.
         run->List()->setFocus();
         QCOMPARE(QApplication::focusWidget(), run->Bib());
-        const QRect line = run->List()->visualItemRect(run->List()->item(0));
+        const QRect line = run->LineRect(0);
         QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, {}, line.center());
-        QCOMPARE(run->List()->currentRow(), 0);
+        QCOMPARE(run->CurrentRow(), 0);
         QCOMPARE(QApplication::focusWidget(), run->Bib());
 
         // A click on the line already selected does it as well.
@@ -292,15 +292,15 @@ private slots:
             QTest::mouseClick(platformWindow, Qt::LeftButton, {}, surface->mapTo(&window, point));
         }
         // A bib with Ctrl goes on the line the list shows selected.
-        QCOMPARE(run->List()->currentRow(), selected);
-        QVERIFY(run->List()->item(selected)->isSelected());
+        QCOMPARE(run->CurrentRow(), selected);
+        QVERIFY(run->List()->selectionModel()->isRowSelected(selected));
         QCOMPARE(run->recorder->List().Selection(), selected);
         QCOMPARE(QApplication::focusWidget(), run->Bib());
 
         for (const char digit : {'1', '2', '3'}) QTest::keyClick(platformWindow, digit);
         QTest::keyClick(platformWindow, Qt::Key_Return);
 
-        QCOMPARE(run->List()->count(), lines + 1);
+        QCOMPARE(run->ListCount(), lines + 1);
         QCOMPARE(run->ListLines().last(), QString::fromStdString(Pad3(lines + 1) + "  0:20:05  123"));
         QCOMPARE(QApplication::focusWidget(), run->Bib());
         QCOMPARE(run->FinishFile(), run->ListAsFile());
@@ -311,7 +311,7 @@ private slots:
         run->dir.Write("finish.txt", "");
         run->Open(QStringLiteral("Annuleren"));
         QCOMPARE(run->Counter(), QStringLiteral("0"));
-        QCOMPARE(run->List()->count(), 0);
+        QCOMPARE(run->ListCount(), 0);
     }
 
     void clockClickShowsTheTimeAtOnce() {

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,13 +83,16 @@ struct WindowRun {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
     QLineEdit* Bib() const { return Find<QLineEdit>("txtBorstnr"); }
-    QListWidget* List() const { return Find<QListWidget>("lstFinish"); }
+    QListView* List() const { return Find<QListView>("lstFinish"); }
+    int ListCount() const { return List()->model()->rowCount(); }
+    int CurrentRow() const { return List()->currentIndex().row(); }
+    QRect LineRect(int row) const { return List()->visualRect(List()->model()->index(row, 0)); }
     QPushButton* Start() const { return Find<QPushButton>("cmdStart"); }
     QString Counter() const { return Find<QLineEdit>("txtTeller")->text(); }
 
     QStringList ListLines() const {
         QStringList lines;
-        for (int i = 0; i < List()->count(); ++i) lines.append(List()->item(i)->text());
+        for (int i = 0; i < ListCount(); ++i) lines.append(List()->model()->index(i, 0).data().toString());
         return lines;
     }
 

@@ -1,0 +1,332 @@
+"""The whole program in a real X window, each action timed from its key
+press (XTEST) to its write reaching the finish file (inotify), beside a bare
+Qt program doing the same flushed writes on the same display in the same
+run; then the resume of a stored race and the program's peak memory.
+
+    python3 bench/window_bench.py build/tavrel build/bench/bare_writer [RUNS]
+
+Enter records a finish: timed to the close of the flushed append. Delete
+and Insert at line 1 and a bib attached to line 1 rewrite the file: timed
+from the "Ja" (or Ctrl) to the rename of the new file over the old one.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from harness import MAIN_TITLE, QUESTION_TITLE, Display, poll  # noqa: E402
+
+SIZES = (100, 10000, 30000)
+BARE_TITLE = "bare writer"
+
+IN_CLOSE_WRITE = 0x008
+IN_MOVED_TO = 0x080
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+MAP_NOTIFY = 19
+
+
+class FileWatch:
+    """inotify on a folder: waits for the next close after a write, or rename onto, of one file."""
+
+    def __init__(self, folder):
+        self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, folder.encode(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def drain(self):
+        while select.select([self.fd], [], [], 0)[0]:
+            try:
+                os.read(self.fd, 65536)
+            except BlockingIOError:
+                return
+
+    def wait(self, name, mask, timeout=20.0):
+        """The monotonic time of the event, read as soon as it arrives."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                raise TimeoutError(f"no event on {name}")
+            now = time.monotonic()
+            data = os.read(self.fd, 65536)
+            offset = 0
+            while offset < len(data):
+                _, event_mask, _, length = struct.unpack_from("iIII", data, offset)
+                event_name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+                offset += 16 + length
+                if event_name == name and event_mask & mask:
+                    return now
+
+    def close(self):
+        os.close(self.fd)
+
+
+class XKeys:
+    """Real key events through XTEST on one X connection, which also sees windows being mapped."""
+
+    def __init__(self, display_name):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the display")
+        self.x.XSelectInput(self.display, self.x.XDefaultRootWindow(self.display), SUBSTRUCTURE_NOTIFY_MASK)
+        self.x.XFlush(self.display)
+
+    def code(self, name):
+        return self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+
+    def press(self, *names):
+        """Presses the keys together (the first ones held), then lets them go; returns the press's time."""
+        codes = [self.code(name) for name in names]
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        pressed = time.monotonic()
+        self.x.XFlush(self.display)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x.XFlush(self.display)
+        return pressed
+
+    def drain(self):
+        event = ctypes.create_string_buffer(192)
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, event)
+
+    def wait_mapped(self, title, timeout=30.0):
+        """The monotonic time at which a top-level window named `title` is mapped."""
+        event = ctypes.create_string_buffer(192)
+        fd = self.x.XConnectionNumber(self.display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not self.x.XPending(self.display):
+                select.select([fd], [], [], 0.05)
+                continue
+            self.x.XNextEvent(self.display, event)
+            now = time.monotonic()
+            if struct.unpack_from("i", event.raw)[0] != MAP_NOTIFY:
+                continue
+            window = struct.unpack_from("L", event.raw, 40)[0]
+            name = ctypes.c_char_p()
+            if self.x.XFetchName(self.display, window, ctypes.byref(name)) and name.value == title.encode():
+                return now
+        raise TimeoutError(f"window '{title}' was not mapped")
+
+
+class Program:
+    """The program (or the floor) running in its own folder on the display."""
+
+    def __init__(self, display, keys, executable, lines, title):
+        self.display, self.keys, self.title = display, keys, title
+        self.folder = tempfile.mkdtemp(prefix="tavrel-bench-", dir=os.path.dirname(os.path.abspath(executable)))
+        self.program = os.path.join(self.folder, os.path.basename(executable))
+        shutil.copy2(executable, self.program)
+        with open(os.path.join(self.folder, "start.txt"), "wb") as f:
+            f.write(b"0:00:00\r\n")
+        with open(os.path.join(self.folder, "finish.txt"), "wb") as f:
+            f.write(b"".join(b"%03d  0:00:%02d  %d\r\n" % (n, n % 60, n) for n in range(1, lines + 1)))
+        self.watch = FileWatch(self.folder)
+        self.process = None
+        self.main = None
+
+    def start(self):
+        self.keys.drain()
+        self.process = subprocess.Popen([self.program], cwd=self.folder, env=self.display.env(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def window(self, title):
+        return poll(f"window '{title}'", lambda: self.process.poll() is None and self.display.windows(title), 30)[0]
+
+    def focus(self, wid):
+        self.display.xdotool("windowfocus", "--sync", wid, check=False)
+
+    def resume(self):
+        """Answers the start-up question with Escape ("Annuleren"): the time until the main window is mapped."""
+        box = self.window(QUESTION_TITLE)
+        self.focus(box)
+        self.keys.drain()
+        pressed = self.keys.press("Escape")
+        shown = self.keys.wait_mapped(self.title)
+        self.main = self.window(self.title)
+        self.focus(self.main)
+        return shown - pressed
+
+    def open_bare(self):
+        self.main = self.window(self.title)
+        self.focus(self.main)
+
+    def enter(self):
+        self.watch.drain()
+        pressed = self.keys.press("Return")
+        return self.watch.wait("finish.txt", IN_CLOSE_WRITE) - pressed
+
+    def confirmed(self, key):
+        """Presses key, answers its question with Enter ("Ja"): the time from Enter to the file renamed."""
+        self.keys.press(key)
+        box = self.window(QUESTION_TITLE)
+        self.focus(box)
+        self.watch.drain()
+        pressed = self.keys.press("Return")
+        renamed = self.watch.wait("finish.txt", IN_MOVED_TO) - pressed
+        poll("the question to close", lambda: box not in self.display.windows(QUESTION_TITLE), 20)
+        self.focus(self.main)
+        return renamed
+
+    def select_line_1(self):
+        # Tab hands the focus from the bib-number field to the list, Home
+        # selects its top line, and the selection hands the focus back.
+        self.keys.press("Tab")
+        self.keys.press("Home")
+        time.sleep(0.05)
+
+    def attach(self):
+        """Types a bib and presses Ctrl on line 1: the time from Ctrl to the file renamed."""
+        for digit in "77":
+            self.keys.press(digit)
+        time.sleep(0.05)
+        self.watch.drain()
+        pressed = self.keys.press("Control_L")
+        return self.watch.wait("finish.txt", IN_MOVED_TO) - pressed
+
+    def peak_memory_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        return 0
+
+    def close(self):
+        if self.process and self.process.poll() is None:
+            os.killpg(self.process.pid, 9)
+            self.process.wait()
+        self.watch.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def median_ms(times):
+    return statistics.median(times) * 1000
+
+
+def bare_read_ms(lines, runs):
+    """Reading the two race files, as bare as Python does it."""
+    folder = tempfile.mkdtemp(prefix="tavrel-bench-")
+    try:
+        path = os.path.join(folder, "finish.txt")
+        with open(path, "wb") as f:
+            f.write(b"".join(b"%03d  0:00:%02d  %d\r\n" % (n, n % 60, n) for n in range(1, lines + 1)))
+        times = []
+        for _ in range(runs):
+            started = time.monotonic()
+            for name in ("finish.txt",):
+                with open(os.path.join(folder, name), "rb") as f:
+                    f.read()
+            times.append(time.monotonic() - started)
+        return median_ms(times)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def measure(display, keys, program, floor, runs):
+    results = {}
+    memory = {}
+    for lines in (0, *SIZES):
+        tavrel = Program(display, keys, program, lines, MAIN_TITLE)
+        try:
+            tavrel.start()
+            resume = [tavrel.resume()]
+            memory[lines] = tavrel.peak_memory_kb()
+            if lines == 0:
+                # Resumes at 0 lines only, a few more times for a steady figure.
+                for _ in range(runs - 1):
+                    tavrel.close()
+                    tavrel = Program(display, keys, program, 0, MAIN_TITLE)
+                    tavrel.start()
+                    resume.append(tavrel.resume())
+                results[("resume", 0)] = median_ms(resume)
+                continue
+            results[("resume", lines)] = median_ms(resume)
+            results[("enter", lines)] = median_ms([tavrel.enter() for _ in range(runs)])
+            delete, insert, attach = [], [], []
+            for _ in range(runs):
+                tavrel.select_line_1()
+                delete.append(tavrel.confirmed("Delete"))
+                tavrel.select_line_1()
+                insert.append(tavrel.confirmed("Insert"))
+                tavrel.select_line_1()
+                attach.append(tavrel.attach())
+            results[("delete", lines)] = median_ms(delete)
+            results[("insert", lines)] = median_ms(insert)
+            results[("attach", lines)] = median_ms(attach)
+            memory[lines] = tavrel.peak_memory_kb()
+        finally:
+            tavrel.close()
+
+        bare = Program(display, keys, floor, lines, BARE_TITLE)
+        try:
+            bare.start()
+            bare.open_bare()
+            results[("floor enter", lines)] = median_ms([bare.enter() for _ in range(runs)])
+            results[("floor replace", lines)] = median_ms([bare.confirmed("Delete") for _ in range(runs)])
+        finally:
+            bare.close()
+    return results, memory
+
+
+def main():
+    program, floor = (os.path.abspath(p) for p in sys.argv[1:3])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    display = Display()
+    try:
+        keys = XKeys(display.name)
+        results, memory = measure(display, keys, program, floor, runs)
+    finally:
+        display.close()
+
+    print(f"window benchmark, medians of {runs} (ms); floor: the bare Qt program's same writes")
+    print(f"{'lines':>6} {'enter':>7} {'floor':>7} {'ratio':>6}   {'delete':>7} {'insert':>7} {'attach':>7} "
+          f"{'floor':>7} {'ratios (delete insert attach)':>30}")
+    for lines in SIZES:
+        r = {name: results[(name, lines)] for name in ("enter", "floor enter", "delete", "insert", "attach",
+                                                       "floor replace")}
+        fe, fr = r["floor enter"], r["floor replace"]
+        print(f"{lines:>6} {r['enter']:7.2f} {fe:7.2f} {r['enter'] / fe:6.2f}   {r['delete']:7.2f} "
+              f"{r['insert']:7.2f} {r['attach']:7.2f} {fr:7.2f}   "
+              f"{r['delete'] / fr:9.2f} {r['insert'] / fr:6.2f} {r['attach'] / fr:6.2f}")
+    largest = SIZES[-1]
+    read = bare_read_ms(largest, runs)
+    resume_floor = results[("resume", 0)] + read
+    print(f"resume: 0 lines {results[('resume', 0)]:.1f} ms, {largest} lines {results[('resume', largest)]:.1f} ms, "
+          f"bare read {read:.2f} ms; ratio {results[('resume', largest)] / resume_floor:.2f} (goal: within 1.5)")
+    print(f"peak memory: empty race {memory[0] / 1024:.1f} MB, {largest} lines {memory[largest] / 1024:.1f} MB, "
+          f"+{(memory[largest] - memory[0]) / 1024:.1f} MB (goal: at most +5 MB)")
+    print(f"goals at {largest} lines: enter within 1.2 of the floor, delete/insert/attach within 1.5 of the "
+          f"durable replace")
+
+
+if __name__ == "__main__":
+    main()

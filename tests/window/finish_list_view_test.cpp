@@ -1,0 +1,199 @@
+#include <QAbstractItemModel>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "window_fixture.h"
+
+namespace tavrel::testing {
+
+// The finish list on screen: a view over the recorder's lines that hears of
+// each change once, keeps the selected line in view and shows what is on disk.
+class FinishListViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WindowRun> run;
+
+    // The race files of a race of `lines` finishes, each with a bib.
+    void WriteRace(int lines) {
+        std::string file;
+        for (int n = 1; n <= lines; ++n) {
+            file += QStringLiteral("%1  0:%2:%3  %4\r\n")
+                        .arg(n, 3, 10, QLatin1Char('0'))
+                        .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(n % 60, 2, 10, QLatin1Char('0'))
+                        .arg(n)
+                        .toStdString();
+        }
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", file);
+    }
+
+    // That race, resumed.
+    void Resume(int lines) {
+        WriteRace(lines);
+        run->Open(QStringLiteral("Annuleren"));
+    }
+
+    // Selects a line as the operator does: a click on it.
+    void Click(int row) {
+        run->List()->scrollTo(run->List()->model()->index(row, 0));
+        QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, {}, run->LineRect(row).center());
+        QCOMPARE(run->CurrentRow(), row);
+    }
+
+    // One key-down and its release, as the keyboard sends them: Ctrl by
+    // itself is one key-down (QTest::keyClick would send two).
+    void SendKey(Qt::Key key) {
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Control ? Qt::ControlModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(run->Bib(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(run->Bib(), &release);
+    }
+
+    bool InView(int row) const {
+        const QRect line = run->LineRect(row);
+        return line.isValid() && run->List()->viewport()->rect().contains(line);
+    }
+
+private slots:
+    void init() { run = std::make_unique<WindowRun>(); }
+    void cleanup() {
+        run.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void aRenumberingIsOneChange_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<int>("firstChanged");
+        QTest::addColumn<int>("lastChanged");
+        QTest::newRow("delete the top line") << 0 << true << 0 << 198;
+        QTest::newRow("delete a middle line") << 100 << true << 100 << 198;
+        QTest::newRow("insert above the top line") << 0 << false << 0 << 200;
+        QTest::newRow("insert above the last line") << 199 << false << 199 << 200;
+    }
+
+    void aRenumberingIsOneChange() {
+        QFETCH(int, row);
+        QFETCH(bool, remove);
+        QFETCH(int, firstChanged);
+        QFETCH(int, lastChanged);
+        Resume(200);
+        Click(row);
+        QAbstractItemModel* model = run->List()->model();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(model, &QAbstractItemModel::layoutChanged);
+        run->boxes->Answer(QStringLiteral("Ja"));
+        QTest::keyClick(run->Bib(), remove ? Qt::Key_Delete : Qt::Key_Insert);
+
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), firstChanged);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), lastChanged);
+        QCOMPARE(removed.count(), remove ? 1 : 0);
+        QCOMPARE(inserted.count(), remove ? 0 : 1);
+        QCOMPARE(reset.count() + layout.count(), 0);
+        QCOMPARE(model->rowCount(), remove ? 199 : 201);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    void aResumedRaceIsOneInsertionWithTheLastLineInView() {
+        WriteRace(500);
+        run->boxes = std::make_unique<BoxAnswerer>();
+        run->boxes->Answer(QStringLiteral("Annuleren"));
+        run->Create();
+        QSignalSpy inserted(run->List()->model(), &QAbstractItemModel::rowsInserted);
+        run->window->PrepareRace();
+        run->window->show();
+        QVERIFY(QTest::qWaitForWindowActive(run->window.get()));
+
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(run->ListCount(), 500);
+        QCOMPARE(run->CurrentRow(), 499);
+        QVERIFY(run->List()->selectionModel()->isRowSelected(499));
+        QTRY_VERIFY(InView(499));
+        QCOMPARE(run->ListLines().first(), QStringLiteral("001  0:00:01  1"));
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // What the operator sees after each action: the selected line in view,
+    // and the list left where it was when the selection did not move away.
+    void theSelectedLineStaysInView() {
+        Resume(300);
+        QTRY_VERIFY(InView(299));
+        QScrollBar* scroll = run->List()->verticalScrollBar();
+        QCOMPARE(scroll->value(), scroll->maximum());
+
+        Click(10);
+        const int top = scroll->value();
+        QTest::keyClicks(run->Bib(), QStringLiteral("5"));
+        SendKey(Qt::Key_Control);
+        QCOMPARE(run->CurrentRow(), 11);
+        QVERIFY(InView(11));
+        QCOMPARE(scroll->value(), top);
+
+        run->boxes->Answer(QStringLiteral("Ja"));
+        QTest::keyClick(run->Bib(), Qt::Key_Delete);
+        QCOMPARE(run->CurrentRow(), 11);
+        QVERIFY(InView(11));
+
+        run->boxes->Answer(QStringLiteral("Ja"));
+        QTest::keyClick(run->Bib(), Qt::Key_Insert);
+        QCOMPARE(run->CurrentRow(), 299);
+        QVERIFY(InView(299));
+
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->CurrentRow(), 300);
+        QVERIFY(InView(300));
+        QCOMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(run->window->focusWidget(), run->Bib());  // the window's own, after the boxes
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // The list shows a change only once the finish file holds it: at each
+    // change the view hears of, the file is already as it ends.
+    void theListShowsOnlyWhatIsOnDisk_data() {
+        QTest::addColumn<int>("row");  // the line selected first; -1: none
+        QTest::addColumn<QString>("bib");
+        QTest::addColumn<int>("key");
+        QTest::newRow("a finish") << -1 << QString() << int(Qt::Key_Return);
+        QTest::newRow("a finish with a bib") << -1 << QStringLiteral("12") << int(Qt::Key_Return);
+        QTest::newRow("a bib on the top line") << 0 << QStringLiteral("8") << int(Qt::Key_Control);
+        QTest::newRow("the top line deleted") << 0 << QString() << int(Qt::Key_Delete);
+        QTest::newRow("a line inserted above the top line") << 0 << QString() << int(Qt::Key_Insert);
+    }
+
+    void theListShowsOnlyWhatIsOnDisk() {
+        QFETCH(int, row);
+        QFETCH(QString, bib);
+        QFETCH(int, key);
+        Resume(50);
+        if (row >= 0) Click(row);
+        QAbstractItemModel* model = run->List()->model();
+        std::vector<std::string> seen;
+        const auto look = [&] { seen.push_back(run->FinishFile()); };
+        connect(model, &QAbstractItemModel::rowsInserted, this, look);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, look);
+        connect(model, &QAbstractItemModel::dataChanged, this, look);
+        connect(run->List()->selectionModel(), &QItemSelectionModel::currentChanged, this, look);
+        const std::string before = run->FinishFile();
+
+        if (key == Qt::Key_Delete || key == Qt::Key_Insert) run->boxes->Answer(QStringLiteral("Ja"));
+        QTest::keyClicks(run->Bib(), bib);
+        SendKey(Qt::Key(key));
+
+        QVERIFY(run->FinishFile() != before);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        QVERIFY(!seen.empty());
+        for (const std::string& file : seen) QCOMPARE(file, run->FinishFile());
+    }
+};
+
+}  // namespace tavrel::testing
+
+QTEST_MAIN(tavrel::testing::FinishListViewTest)
+#include "finish_list_view_test.moc"
