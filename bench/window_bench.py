@@ -198,10 +198,13 @@ class Program:
         return renamed
 
     def select_line_1(self):
-        # Tab hands the focus from the bib-number field to the list, Home
-        # selects its top line, and the selection hands the focus back.
+        # Tab hands the focus from the bib-number field to the list and Home
+        # scrolls it to the top; a click on the top line selects it and hands
+        # the focus back to the bib-number field.
         self.keys.press("Tab")
         self.keys.press("Home")
+        time.sleep(0.05)
+        self.display.xdotool("mousemove", "--window", self.main, "100", "122", "click", "1")
         time.sleep(0.05)
 
     def attach(self):
@@ -255,6 +258,7 @@ def measure(display, keys, program, floor, runs):
     results = {}
     memory = {}
     for lines in (0, *SIZES):
+        print(f"  {lines} lines ...", file=sys.stderr, flush=True)
         tavrel = Program(display, keys, program, lines, MAIN_TITLE)
         try:
             tavrel.start()

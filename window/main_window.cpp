@@ -189,11 +189,14 @@ void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
                 const int row = current.isValid() ? current.row() : -1;
                 Run([row](RaceRecorder& race) { race.SelectLine(row); });
             });
-    // A click on the line already selected hands the focus back as well.
-    connect(lstFinish_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    // A click on the line already selected hands the focus back as well, and
+    // so does the second click of a double click, which is no click to Qt.
+    const auto clicked = [this](const QModelIndex& index) {
         const int row = index.row();
         Run([row](RaceRecorder& race) { race.SelectLine(row); });
-    });
+    };
+    connect(lstFinish_, &QAbstractItemView::clicked, this, clicked);
+    connect(lstFinish_, &QAbstractItemView::doubleClicked, this, clicked);
     // A click on the empty part of the list (or a Ctrl+click on the selected
     // line) takes the highlight off the selected line, which stays selected
     // for a bib with Ctrl: show it again.

@@ -223,6 +223,12 @@ private slots:
         run->List()->setFocus();
         QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, {}, line.center());
         QCOMPARE(QApplication::focusWidget(), run->Bib());
+
+        // And so does a double click.
+        run->List()->setFocus();
+        QTest::mouseDClick(run->List()->viewport(), Qt::LeftButton, {}, line.center());
+        QCOMPARE(run->CurrentRow(), 0);
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
     }
 
     // Whatever the operator clicks or tabs to during the race, the next
