@@ -197,15 +197,27 @@ class Program:
         self.focus(self.main)
         return renamed
 
+    def drag_scrollbar_to_top(self, y):
+        self.display.xdotool("mousemove", "--window", self.main, "257", str(y), "mousedown", "1",
+                             "mousemove", "--window", self.main, "257", "60", "mouseup", "1")
+
     def select_line_1(self):
-        # Tab hands the focus from the bib-number field to the list and Home
-        # scrolls it to the top; a click on the top line selects it and hands
-        # the focus back to the bib-number field.
-        self.keys.press("Tab")
-        self.keys.press("Home")
-        time.sleep(0.05)
+        # The list never takes the focus during a race: drag its scroll bar's
+        # thumb to the top, from the bottom and then from the top (a press
+        # beside the thumb pages, which the other drag undoes), and click the
+        # top line, which hands the focus back to the bib-number field.
+        self.drag_scrollbar_to_top(565)
+        self.drag_scrollbar_to_top(135)
         self.display.xdotool("mousemove", "--window", self.main, "100", "122", "click", "1")
         time.sleep(0.05)
+
+    def first_line(self):
+        with open(os.path.join(self.folder, "finish.txt"), "rb") as f:
+            return f.readline().rstrip(b"\r\n")
+
+    def check(self, what, ok):
+        if not ok:
+            raise RuntimeError(f"{what}: the finish file starts with {self.first_line()!r}")
 
     def attach(self):
         """Types a bib and presses Ctrl on line 1: the time from Ctrl to the file renamed."""
@@ -279,10 +291,13 @@ def measure(display, keys, program, floor, runs):
             for _ in range(runs):
                 tavrel.select_line_1()
                 delete.append(tavrel.confirmed("Delete"))
+                tavrel.check("delete line 1", not tavrel.first_line().endswith(b"  77"))
                 tavrel.select_line_1()
                 insert.append(tavrel.confirmed("Insert"))
+                tavrel.check("insert before line 1", tavrel.first_line() == b"001  9:59:59")
                 tavrel.select_line_1()
                 attach.append(tavrel.attach())
+                tavrel.check("a bib on line 1", tavrel.first_line() == b"001  9:59:59  77")
             results[("delete", lines)] = median_ms(delete)
             results[("insert", lines)] = median_ms(insert)
             results[("attach", lines)] = median_ms(attach)
