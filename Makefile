@@ -83,6 +83,7 @@ package: build
 bench: build
 	./build/bench/race_bench
 	python3 bench/startup_bench.py build/tavrel build/bench/minimal_box
+	python3 bench/window_bench.py build/tavrel build/bench/bare_writer
 
 screenshots: build
 	mkdir -p docs

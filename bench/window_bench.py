@@ -15,6 +15,7 @@ import ctypes.util
 import os
 import select
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -317,6 +318,8 @@ def measure(display, keys, program, floor, runs):
 
 
 def main():
+    # A time limit's SIGTERM unwinds like an error, so every folder and process is removed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     program, floor = (os.path.abspath(p) for p in sys.argv[1:3])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     display = Display()

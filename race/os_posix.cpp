@@ -74,19 +74,27 @@ public:
     std::error_code ReadFile(const std::string& path, std::string& content) override {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return LastError();
-        content.clear();
-        char buffer[64 * 1024];
+        // Read straight into the string, sized once from the file's size; a
+        // file that grows meanwhile is read to its end all the same.
+        struct stat status {};
+        std::size_t size = 0;
+        if (::fstat(fd, &status) == 0 && status.st_size > 0) size = static_cast<std::size_t>(status.st_size);
+        content.resize(size + 1);
+        std::size_t filled = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (filled == content.size()) content.resize(content.size() * 2);
+            const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
             if (got == 0) break;
             if (got < 0) {
                 if (errno == EINTR) continue;
                 const std::error_code error = LastError();
                 ::close(fd);
+                content.clear();
                 return error;
             }
-            content.append(buffer, static_cast<std::size_t>(got));
+            filled += static_cast<std::size_t>(got);
         }
+        content.resize(filled);
         if (::close(fd) != 0) return LastError();
         return {};
     }

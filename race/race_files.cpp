@@ -220,6 +220,7 @@ std::vector<std::string> RaceFiles::ReadFinishLines() {
     if (!content) throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     const std::string_view text = WithoutByteOrderMark(*content);
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);

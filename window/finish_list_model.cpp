@@ -10,15 +10,10 @@ int FinishListModel::rowCount(const QModelIndex& parent) const { return parent.i
 QVariant FinishListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (!index.isValid() || row >= rows_ || row >= list_.Count()) return {};
-    switch (role) {
-        case Qt::DisplayRole: {
-            // Finish lines are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.
-            const std::string& line = list_.Line(row);
-            return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-        }
-        case Qt::ForegroundRole: return {};
-        default: return {};
-    }
+    if (role != Qt::DisplayRole) return {};
+    // Finish lines are ASCII; Latin-1 shows any odd byte of a hand-edited file as it is.
+    const std::string& line = list_.Line(row);
+    return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
 void FinishListModel::LinesInserted(int first, int count) {

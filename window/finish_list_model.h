@@ -18,8 +18,8 @@ public:
     explicit FinishListModel(const FinishList& list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // DisplayRole: the line's text. ForegroundRole: the line's own colour,
-    // if it has one (none so far: the view's palette).
+    // DisplayRole: the line's text. A line's colour is the view's delegate's
+    // (FinishLineDelegate), from the same list.
     QVariant data(const QModelIndex& index, int role) const override;
 
     // REQUIRES: told of every change of the list, in order.
