@@ -40,8 +40,9 @@ int main(int argc, char* argv[]) {
     }
 
     tavrel::MainWindow window;
+    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataDirectory()};
     tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemMonotonicClock(),
-                                  tavrel::SystemFileSystem(), appDir);
+                                  tavrel::SystemFileSystem(), appDir, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
     window.Attach(recorder, presses);
 

@@ -27,7 +27,7 @@ public:
         for (const char* lines : {"998", "30000"}) {
             Ratio(std::string("RecordFinish with bib at ") + lines + " lines",
                   std::string("BM_RecordFinishWithBib/") + lines, std::string("BM_RecordFinishFloor/") + lines,
-                  "goal: at most 1.2");
+                  "the journal on; goal: at most 1.2");
         }
         for (const char* lines : {"100", "10000", "30000"}) {
             const std::string floor = std::string("BM_DurableReplace/") + lines;

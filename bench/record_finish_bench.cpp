@@ -1,8 +1,9 @@
 // RecordFinish with a bib on races of 998 and 30 000 lines (one flushed
-// append of the line with its bib, and the bookkeeping of the bibs that
-// finds a repeated one), beside the floor: the same bytes appended and
-// flushed with the bare system calls. Both append to the same growing file,
-// so no set-up runs between the timed steps.
+// append of the line with its bib, the bookkeeping of the bibs that finds a
+// repeated one, and the journal's line appended without a flush), beside the
+// floor: the same bytes appended and flushed with the bare system calls.
+// Both append to the same growing file, so no set-up runs between the timed
+// steps.
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ void BM_RecordFinishWithBib(benchmark::State& state) {
     QuietDisplay display;
     FixedClock clock;
     FixedMonotonicClock monotonic;
-    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir);
+    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir, {&SystemFileSystem(), dir + "/data"});
     recorder.PrepareRace();
     int bib = lines;
     for (auto _ : state) recorder.RecordFinish(std::to_string(++bib));

@@ -74,6 +74,9 @@ public:
     // Makes the directory's entries (created and renamed files) durable.
     virtual std::error_code SyncDirectory(const std::string& dir) = 0;
     virtual std::error_code Remove(const std::string& path) = 0;
+    // Creates one directory, readable by its owner only; a directory that
+    // already exists is success. Fails when its parent is missing.
+    virtual std::error_code MakeDirectory(const std::string& path) = 0;
     virtual bool Exists(const std::string& path) = 0;
 };
 

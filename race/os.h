@@ -23,6 +23,11 @@ MonotonicClock& EventTimestampClock();
 // separator. Throws RaceError when the system cannot tell.
 std::string ExecutableDirectory();
 
+// The user's data folder for this program, which may not exist yet:
+// $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel; on Windows
+// %LOCALAPPDATA%\tavrel. Empty when the environment names none.
+std::string DataDirectory();
+
 // Joins a directory and a file name with the platform's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

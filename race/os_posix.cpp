@@ -3,6 +3,7 @@
 #include "race/os.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -147,6 +148,14 @@ public:
         struct stat info {};
         return ::lstat(path.c_str(), &info) == 0;
     }
+
+    std::error_code MakeDirectory(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0700) == 0) return {};
+        const std::error_code error = LastError();
+        struct stat info {};
+        if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+        return error;
+    }
 };
 
 class LocalClock final : public Clock {
@@ -251,5 +260,14 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
 
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
+
+std::string DataDirectory() {
+    // A relative XDG_DATA_HOME is invalid and ignored.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return JoinPath(dataHome, "tavrel");
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return JoinPath(JoinPath(home, ".local/share"), "tavrel");
+    return {};
+}
 
 }  // namespace tavrel

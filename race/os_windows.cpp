@@ -257,6 +257,15 @@ public:
     bool Exists(const std::string& path) override {
         return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
+
+    std::error_code MakeDirectory(const std::string& path) override {
+        const std::wstring wide = Wide(path);
+        if (::CreateDirectoryW(wide.c_str(), nullptr)) return {};
+        const std::error_code error = LastError();
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+        return error;
+    }
 };
 
 class LocalClock final : public Clock {
@@ -351,5 +360,19 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
 
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
+
+std::string DataDirectory() {
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) return {};
+        if (length < value.size()) {
+            value.resize(length);
+            break;
+        }
+        value.resize(length);  // the size asked for, with its terminating null
+    }
+    return JoinPath(WindowsCategory::ToUtf8(value), "tavrel");
+}
 
 }  // namespace tavrel

@@ -98,15 +98,18 @@ void RaceFiles::Store(std::string_view name, std::string_view stem, Known& known
     Remember(name, known, content);
 }
 
-void RaceFiles::ResetRaceFiles(const LocalTime& now) {
+std::vector<std::string> RaceFiles::ResetRaceFiles(const LocalTime& now) {
     std::string start, finish;
+    std::vector<std::string> backups;
     const bool keepStart = file_.Read(kStartFileName, start) && !start.empty();
     const bool keepFinish = file_.Read(kFinishFileName, finish) && !finish.empty();
     if (keepStart || keepFinish) {
         // One suffix for both, so that the two backups of one race pair up.
         const int suffix = FreeBackupSuffix(now, {kStartStem, kFinishStem});
-        if (keepStart) file_.Replace(BackupFileName(kStartStem, now, suffix), start);
-        if (keepFinish) file_.Replace(BackupFileName(kFinishStem, now, suffix), finish);
+        if (keepStart) backups.push_back(BackupFileName(kStartStem, now, suffix));
+        if (keepFinish) backups.push_back(BackupFileName(kFinishStem, now, suffix));
+        if (keepStart) file_.Replace(backups.front(), start);
+        if (keepFinish) file_.Replace(backups.back(), finish);
     }
     std::string empty;
     file_.Replace(kStartFileName, empty);
@@ -114,17 +117,20 @@ void RaceFiles::ResetRaceFiles(const LocalTime& now) {
     file_.Replace(kFinishFileName, empty);
     Remember(kFinishFileName, finish_, empty);
     finishIsList_ = true;
+    return backups;
 }
 
-void RaceFiles::SetAsideFinishFile(const LocalTime& now) {
+std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
     const std::optional<std::string> finish = ReadAndRemember(kFinishFileName, finish_);
     finishIsList_ = false;
-    if (!finish || finish->empty()) return;
-    file_.Replace(BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem})), *finish);
+    if (!finish || finish->empty()) return {};
+    std::string backup = BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem}));
+    file_.Replace(backup, *finish);
     std::string empty;
     file_.Replace(kFinishFileName, empty);
     Remember(kFinishFileName, finish_, empty);
     finishIsList_ = true;
+    return backup;
 }
 
 std::optional<TimeOfDay> RaceFiles::ReadStart() {

@@ -51,11 +51,13 @@ public:
     // Empties the start file, then the finish file. Each that is not empty is
     // first kept as a backup, both under the time `now` and the same suffix:
     // "start-20261222-093000.txt" beside "finish-20261222-093000.txt".
-    void ResetRaceFiles(const LocalTime& now);
+    // Returns the backups' file names, none when both files were empty.
+    std::vector<std::string> ResetRaceFiles(const LocalTime& now);
 
     // Keeps a finish file that holds lines as a backup (under the time `now`)
-    // and empties it; an empty finish file is left alone.
-    void SetAsideFinishFile(const LocalTime& now);
+    // and empties it; an empty finish file is left alone. Returns the
+    // backup's file name, empty when none was made.
+    std::string SetAsideFinishFile(const LocalTime& now);
 
     // Nothing for an empty start file, else the start time it holds. Throws
     // when its first line is not a time of day, showing the text found.

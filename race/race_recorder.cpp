@@ -1,9 +1,12 @@
 #include "race/race_recorder.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "race/emergency_copy.h"
 #include "race/finish_line.h"
+#include "race/journal_lines.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -18,24 +21,37 @@ RaceError TooManyFinishes() {
 }  // namespace
 
 RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs,
-                           std::string appDir)
-    : display_(display), clock_(clock), raceClock_(clock, monotonic), files_(fs, clock, std::move(appDir)) {
+                           std::string appDir, DataFolder data)
+    : display_(display),
+      clock_(clock),
+      raceClock_(clock, monotonic),
+      appDir_(std::move(appDir)),
+      data_(std::move(data)),
+      files_(fs, clock, appDir_),
+      journal_(data_, clock, appDir_) {
     list_.SetObserver(&display_);
 }
 
 TimeOfDay RaceRecorder::Now() { return clock_.Now().timeOfDay; }
 
-void RaceRecorder::PrepareRace() {
+void RaceRecorder::PrepareRace() try {
     raceRunning_ = false;
     finishCount_ = 0;
     files_.RemoveStaleTemporary();
     files_.EnsureStartFile();
     files_.EnsureFinishFile();
 
-    if (display_.AskStartOrResume() == StartupChoice::NewRace) files_.ResetRaceFiles(clock_.Now());
+    const bool newRace = display_.AskStartOrResume() == StartupChoice::NewRace;
+    journal_.Write(journal::ProgramStarted(appDir_, newRace ? "nieuw" : "verder"));
+    if (newRace) {
+        Pending(journal::NewRace({}));  // the backups are known once made
+        Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
+        JournalPending();
+    }
 
     const std::optional<TimeOfDay> start = files_.ReadStart();
     if (!start) {
+        if (!newRace) journal_.Write(journal::Resumed(std::nullopt, 0));
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
         return;
@@ -43,6 +59,9 @@ void RaceRecorder::PrepareRace() {
     startTime_ = *start;
     raceClock_.Resume(startTime_);
     LoadFinishList();
+    std::vector<std::string> loaded{journal::Resumed(start, list_.Count())};
+    for (int i = 0; i < list_.Count(); ++i) loaded.push_back(journal::Loaded(i + 1, list_.Line(i)));
+    journal_.Write(loaded);
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -50,6 +69,8 @@ void RaceRecorder::PrepareRace() {
     ShowElapsed(raceClock_.RaceTimeNow());
     display_.ShowBibField();
     display_.ShowPhase(Phase::Running);
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
 void RaceRecorder::LoadFinishList() {
@@ -69,24 +90,29 @@ void RaceRecorder::LoadFinishList() {
 
 void RaceRecorder::StartRace() { StartRace(raceClock_.Monotonic().Now()); }
 
-void RaceRecorder::StartRace(MonotonicTime signal) {
+void RaceRecorder::StartRace(MonotonicTime signal) try {
     const LocalTime now = clock_.Now();
     raceRunning_ = true;
     startTime_ = raceClock_.Start(signal);
     display_.SetStartButtonEnabled(false);
     ShowElapsed(raceClock_.RaceTimeNow());
     // Lines of an earlier race must not mix with this one's.
-    files_.SetAsideFinishFile(now);
+    const LocalTime pressed = WallTimeAt(signal);
+    Pending(journal::Started(startTime_, pressed, {}));
+    Pending(journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now)));
     files_.WriteStart(startTime_);
+    JournalPending();
     display_.SetStartButtonShown(false);
     display_.ShowBibField();
     display_.FocusBibField();
     display_.ShowPhase(Phase::Running);
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
 void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, raceClock_.Monotonic().Now()); }
 
-void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) {
+void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) try {
     // The key press is the finish.
     CountOneMore();
     elapsedTime_ = raceClock_.RaceTimeAt(pressed);
@@ -97,13 +123,18 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) {
     // finish and lose its bib: an append when the line is the last one, else
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    files_.SaveFinishList(list_.Lines(), {FinishListEdit::Kind::Insert, at, withBib});
+    const FinishListEdit edit{FinishListEdit::Kind::Insert, at, withBib};
+    Pending(journal::Finished(at + 1, WallTimeAt(pressed), elapsedTime_, bib, withBib), edit);
+    files_.SaveFinishList(list_.Lines(), edit);
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
+    JournalPending();
     Select(at);
     ShowFinishCount();
     if (!bib.empty()) display_.ClearBibField();
     display_.FocusBibField();
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
 void RaceRecorder::ClockTick() {
@@ -121,32 +152,40 @@ void RaceRecorder::SelectLine(int index) {
     Select(index);
 }
 
-void RaceRecorder::AttachBib(const std::string& bib) {
+void RaceRecorder::AttachBib(const std::string& bib) try {
     const int selected = list_.Selection();
     if (selected == -1) return;
     const std::string line = WithBib(list_.Line(selected), bib);
-    Correct({FinishListEdit::Kind::Replace, selected, line});
+    Correct({FinishListEdit::Kind::Replace, selected, line},
+            journal::BibChanged(selected + 1, bib, list_.Line(selected), line));
     display_.ClearBibField();
     if (selected < list_.Count() - 1) Select(selected + 1);
     display_.FocusBibField();
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
-void RaceRecorder::DeleteLine() {
+void RaceRecorder::DeleteLine() try {
     const int selected = list_.Selection();
     if (selected == -1) return;
     if (!display_.ConfirmDelete()) return;
-    Correct({FinishListEdit::Kind::Remove, selected, {}, true});
+    Correct({FinishListEdit::Kind::Remove, selected, {}, true}, journal::Deleted(selected + 1, list_.Line(selected)));
     AfterRenumbering();
     if (selected < list_.Count()) Select(selected);
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
-void RaceRecorder::InsertPlaceholder() {
+void RaceRecorder::InsertPlaceholder() try {
     const int selected = list_.Selection();
     if (selected == -1) return;
     if (!display_.ConfirmInsert()) return;
     if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
-    Correct({FinishListEdit::Kind::Insert, selected, kPlaceholderLine, true});
+    Correct({FinishListEdit::Kind::Insert, selected, kPlaceholderLine, true},
+            journal::Inserted(selected + 1, Renumbered(kPlaceholderLine, selected + 1)));
     AfterRenumbering();
+} catch (const std::exception& error) {
+    Rescue(error);
 }
 
 void RaceRecorder::SelectPrevious() {
@@ -159,9 +198,67 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(const FinishListEdit& edit) {
+void RaceRecorder::Correct(const FinishListEdit& edit, std::string entry) {
+    Pending(std::move(entry), edit);
     files_.SaveFinishList(list_.Lines(), edit);
     list_.Apply(edit);
+    JournalPending();
+}
+
+LocalTime RaceRecorder::WallTimeAt(MonotonicTime at) {
+    constexpr std::int64_t kPerSecond = 1'000'000'000;
+    constexpr std::int64_t kPerDay = std::int64_t{kSecondsPerDay} * kPerSecond;
+    LocalTime time = clock_.Now();
+    std::int64_t wall =
+        std::int64_t{time.timeOfDay} * kPerSecond + time.nanoseconds - (raceClock_.Monotonic().Now() - at).count();
+    wall = (wall % kPerDay + kPerDay) % kPerDay;  // a moment before midnight, handled after it
+    time.timeOfDay = static_cast<TimeOfDay>(wall / kPerSecond);
+    time.nanoseconds = static_cast<int>(wall % kPerSecond);
+    return time;
+}
+
+void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
+    pending_ = std::move(entry);
+    pendingEdit_ = edit;
+    if (pendingEdit_) {
+        pendingLine_ = std::string(edit->line);
+        pendingEdit_->line = pendingLine_;
+    }
+}
+
+void RaceRecorder::JournalPending() {
+    journal_.Write(pending_);
+    pending_.clear();
+    pendingEdit_.reset();
+}
+
+void RaceRecorder::Rescue(const std::exception& error) {
+    std::string message = error.what();
+    // The action that failed is journaled too: the emergency copy holds it.
+    std::vector<std::string> entries;
+    if (!pending_.empty()) entries.push_back(pending_);
+    entries.push_back(journal::Failed(message));
+    // Before the start nothing of this run is held only in memory.
+    if (raceRunning_) {
+        if (data_.fs == nullptr || data_.path.empty()) {
+            message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
+        } else {
+            try {
+                const std::string folder =
+                    WriteEmergencyCopy(data_, clock_, appDir_, startTime_, list_.Lines(), pendingEdit_);
+                message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
+                           " (start.txt en finish.txt).";
+                entries.push_back(journal::EmergencyCopy(folder));
+            } catch (const std::exception& copyError) {
+                message += "\n\nOok de noodkopie van de lijst is mislukt: " + std::string(copyError.what());
+                entries.push_back(journal::EmergencyCopyFailed(copyError.what()));
+            }
+        }
+    }
+    pending_.clear();
+    pendingEdit_.reset();
+    journal_.Write(entries);
+    throw RaceError(message);
 }
 
 void RaceRecorder::AfterRenumbering() {

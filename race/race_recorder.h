@@ -1,14 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "race/clock.h"
+#include "race/data_folder.h"
 #include "race/file_system.h"
 #include "race/finish_list.h"
 #include "race/race_clock.h"
 #include "race/race_display.h"
 #include "race/race_files.h"
+#include "race/race_journal.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
@@ -22,6 +25,12 @@ namespace tavrel {
 // a recorded finish. Any failure throws RaceError, which ends the program;
 // what was written before stays on disk.
 //
+// After the race files, each action is written to the race journal in the
+// data folder. When an operation fails once the race has started, the list
+// as it stands, the failed change included, is first written as an
+// emergency copy there; the RaceError's message then ends with where it is,
+// or with why it could not be written.
+//
 // All operations run on the window's event thread, one at a time.
 class RaceRecorder {
 public:
@@ -33,7 +42,10 @@ public:
 
     // appDir is the directory that holds the race files. The wall clock gives
     // the time of day; race times run on the monotonic clock (RaceClock).
-    RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs, std::string appDir);
+    // data is where the journal and the emergency copies go (none: neither
+    // is written).
+    RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs, std::string appDir,
+                 DataFolder data = {});
     RaceRecorder(const RaceRecorder&) = delete;
     RaceRecorder& operator=(const RaceRecorder&) = delete;
 
@@ -72,12 +84,26 @@ public:
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
     int ElapsedTime() const { return elapsedTime_; }
+    // The journal's full path; empty when there is no data folder.
+    const std::string& JournalPath() const { return journal_.Path(); }
 
 private:
+    // Ends a failed operation: the emergency copy and the journal's line,
+    // then RaceError with the message and where the copy is.
+    [[noreturn]] void Rescue(const std::exception& error);
+    // The wall clock's reading at the monotonic moment `at`, a little before
+    // now (a key press handled late), for the journal; its date is today's.
+    LocalTime WallTimeAt(MonotonicTime at);
+    // What the action about to write its race files is: its journal line and,
+    // for a change of the list, its edit, which the list takes only once the
+    // files have.
+    void Pending(std::string entry, std::optional<FinishListEdit> edit = std::nullopt);
+    // Journals the pending action, whose race files have just been written.
+    void JournalPending();
     TimeOfDay Now();
     void LoadFinishList();
     // The correction on disk first, then in the list and so on the display.
-    void Correct(const FinishListEdit& edit);
+    void Correct(const FinishListEdit& edit, std::string entry);
     // After a renumbering correction: the counter and the selection on the last line.
     void AfterRenumbering();
     // Sets the selection and hands the focus back to the bib-number field.
@@ -89,7 +115,15 @@ private:
     RaceDisplay& display_;
     Clock& clock_;
     RaceClock raceClock_;
+    std::string appDir_;
+    DataFolder data_;
     RaceFiles files_;
+    RaceJournal journal_;
+    // The action being written (Pending): on a failure it is journaled
+    // before the failure, and its edit made in the emergency copy.
+    std::string pending_;
+    std::optional<FinishListEdit> pendingEdit_;
+    std::string pendingLine_;  // what pendingEdit_'s line refers to
     FinishList list_;
 
     TimeOfDay startTime_ = 0;

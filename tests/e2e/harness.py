@@ -7,6 +7,7 @@ a poll with a time bound.
 """
 
 import contextlib
+import glob
 import os
 import platform
 import random
@@ -132,6 +133,16 @@ class Display:
 
 
 @contextlib.contextmanager
+def data_folder():
+    """A fresh folder to stand for the user's data folder, removed afterwards."""
+    folder = tempfile.mkdtemp(prefix="tavrel-data-")
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
 def race_folder():
     """A fresh folder holding a copy of the program, removed afterwards."""
     folder = tempfile.mkdtemp(prefix="tavrel-e2e-")
@@ -158,12 +169,17 @@ class Race:
     `launch` replaces the whole command when the folder needs setting up in
     the same process (a private mount); `env` is added to the program's
     environment (a FakeWallClock's, say); `window_manager` runs one on the
-    display (see Display).
+    display (see Display). `data` stands for the user's data folder
+    (XDG_DATA_HOME), where the journal and the emergency copies go; by default
+    a fresh one of this run's own, so no test writes into the data folder of
+    whoever runs it.
     """
 
     def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None,
-                 window_manager=False):
+                 window_manager=False, data=None):
         self.owns_folder = folder is None
+        self.owns_data = data is None
+        self.data = data or tempfile.mkdtemp(prefix="tavrel-data-")
         # A folder mounted in the program's own namespace is seen through /proc.
         self.private_mount = private_mount
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-")
@@ -175,7 +191,8 @@ class Race:
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
         command = launch if launch else [*wrap, self.program]
-        self.process = subprocess.Popen(command, env={**self.display.env(), **(env or {})}, stdout=subprocess.DEVNULL,
+        env = {**self.display.env(), "XDG_DATA_HOME": self.data, **(env or {})}
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr_file, start_new_session=True)
 
     # --- ending -----------------------------------------------------------
@@ -190,6 +207,8 @@ class Race:
             os.unlink(self.stderr_path)
         if self.owns_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
+        if self.owns_data:
+            shutil.rmtree(self.data, ignore_errors=True)
 
     def kill(self):
         """SIGKILL, as a crash or a pulled plug would end it."""
@@ -363,6 +382,26 @@ class Race:
                 return f.read()
         except FileNotFoundError:
             return None
+
+    def journal(self):
+        """The lines of the race folder's journal, without their line ends; [] when there is none."""
+        names = glob.glob(os.path.join(self.data, "tavrel", "journaal-*.txt"))
+        assert len(names) <= 1, f"more than one journal: {names}"
+        if not names:
+            return []
+        with open(names[0], "rb") as f:
+            return f.read().decode().split("\r\n")[:-1]
+
+    def emergency_copies(self):
+        """{folder: (start file, finish file)} of every emergency copy in the data folder."""
+        copies = {}
+        for folder in sorted(glob.glob(os.path.join(self.data, "tavrel", "noodkopie-*"))):
+            contents = []
+            for name in ("start.txt", "finish.txt"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    contents.append(f.read())
+            copies[folder] = tuple(contents)
+        return copies
 
     def wait_file(self, name, matches, timeout=10.0):
         """Waits until `matches(content)` holds, and still holds at the next poll."""

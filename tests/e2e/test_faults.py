@@ -3,7 +3,10 @@ write, and a failing system call injected on the Nth call.
 
 Each time: an error box, a message naming the file and the reason, exit
 status 1, and race files as they were before the failing step or after it,
-never a torn line and never a temporary file left behind.
+never a torn line and never a temporary file left behind. Once the race has
+started, an emergency copy in the data folder holds the whole list with the
+failed change, and the message names it. A journal that cannot be written
+changes nothing else.
 """
 
 import errno
@@ -14,7 +17,7 @@ import unittest
 
 import audit
 import session
-from harness import ERROR_TITLE, EXECUTABLE, Race, finish_lines, race_folder
+from harness import ERROR_TITLE, EXECUTABLE, Race, data_folder, finish_lines, race_folder
 
 NOBODY = 65534
 RUNNING_START = b"9:30:00\r\n"
@@ -25,16 +28,67 @@ def reason(code):
     return os.strerror(code)
 
 
+class Figures:
+    """What the drill counted: faults injected, finishes the lists held when
+    they failed, and those of them found in the emergency copies."""
+    faults = recorded = found = 0
+
+
 class FaultDrill(unittest.TestCase):
 
+    @classmethod
+    def tearDownClass(cls):
+        print(f"\nfault drill: {Figures.faults} faults injected, {Figures.recorded} finishes recorded, "
+              f"{Figures.found} found in the emergency copies, {Figures.recorded - Figures.found} lost", flush=True)
+
     def assert_ends_with_error(self, race, named, code):
-        """The error box, then exit status 1 and a message naming `named` and the reason."""
+        """The error box, then exit status 1 and a message naming `named` and the reason; returns the message."""
         race.window(ERROR_TITLE)
         status = race.dismiss_error()
         message = race.stderr()
         self.assertEqual(status, 1, message)
         self.assertIn(named, message)
         self.assertIn(reason(code), message)
+        return message
+
+    def with_new_finish(self, before, number):
+        """The list `before` and the finish `number` that failed, whose race
+        time is the moment's: taken from the emergency copy once its form is checked."""
+        def expected(race):
+            copy = next(iter(race.emergency_copies().values()), (b"", b""))[1]
+            self.assertEqual(copy[:len(before)], before)
+            self.assertRegex(copy[len(before):], rb"^%03d  \d+:\d\d:\d\d\r\n$" % number)
+            return copy
+        return expected
+
+    def assert_rescued(self, race, message, finish, start=None, journaled=True):
+        """The emergency copy holds the list `finish` (None: the race had not
+        started, so there is no copy), and the message names its folder.
+
+        `start` is the start file it must hold; compared through
+        session.normal() when None, like `finish` then. `journaled`: the
+        failure came from the race record, so its journal ends with it.
+        """
+        Figures.faults += 1
+        copies = race.emergency_copies()
+        journal = race.journal()
+        if journaled:
+            self.assertTrue(any(" FOUT melding=" in line for line in journal), journal[-3:])
+        if finish is None:
+            self.assertEqual(copies, {}, "no copy before the race started")
+            return
+        self.assertEqual(len(copies), 1, copies)
+        (folder, (copied_start, copied_finish)), = copies.items()
+        self.assertIn(folder, message)
+        self.assertTrue(any(" NOODKOPIE map=" in line and folder in line for line in journal), journal[-3:])
+        if start is None:
+            copied_start, copied_finish = session.normal(copied_start), session.normal(copied_finish)
+            start = b"T\r\n"
+        self.assertEqual(copied_start, start)
+        recorded = finish.count(b"\r\n")
+        Figures.recorded += recorded
+        Figures.found += sum(1 for line in finish.split(b"\r\n")[:-1] if line + b"\r\n" in copied_finish)
+        self.assertEqual(copied_finish, finish, "the whole list, the failed change included")
 
     def inject(self, call, error, nth):
         """One session with `call` failing with `error` on its Nth call on the
@@ -53,7 +107,10 @@ class FaultDrill(unittest.TestCase):
                     self.assertIn(outcome.files_at_error, session.allowed_after_failing(outcome.failed_step),
                                   f"failed at step '{session.STEPS[outcome.failed_step][0]}'")
                     # The failing call may be on a race file or on the folder itself.
-                    self.assert_ends_with_error(race, folder, getattr(errno, error))
+                    message = self.assert_ends_with_error(race, folder, getattr(errno, error))
+                    # From START on, the list as the failed step left it.
+                    started = outcome.failed_step >= 1
+                    self.assert_rescued(race, message, session.STEPS[outcome.failed_step][2] if started else None)
                     self.assertEqual(session.files(race), outcome.files_at_error, "nothing written after the error")
                     self.assertFalse(os.path.exists(race.path("tavrel.tmp")), "a temporary file left behind")
                     if race.read("finish.txt"):
@@ -94,11 +151,13 @@ class FaultDrill(unittest.TestCase):
         self.assertLessEqual(len(lines), 4096)
         self.assertGreater(len(lines) + len(b"293  0:00:00\r\n"), 4096)
         pages = (os.path.getsize(EXECUTABLE) + 4095) // 4096 + 2
+        # Up selects line 291; Ctrl with an empty field takes its bib off.
+        unbibbed = lines.replace(b"291  0:04:51\r\n", b"291  0:04:51  \r\n")
         rows = [
-            ("an append past the last free byte", ["Return"]),
-            ("a rewrite with no room for the temporary file", ["Up", "Control_L"]),
+            ("an append past the last free byte", ["Return"], self.with_new_finish(lines, 293)),
+            ("a rewrite with no room for the temporary file", ["Up", "Control_L"], lambda race: unbibbed),
         ]
-        for name, keys in rows:
+        for name, keys, expected in rows:
             with self.subTest(name):
                 seeds = tempfile.mkdtemp(prefix="tavrel-seeds-")
                 folder = tempfile.mkdtemp(prefix="tavrel-tmpfs-")
@@ -122,7 +181,8 @@ class FaultDrill(unittest.TestCase):
                         self.assertEqual(race.read("finish.txt"), lines, "the old finish file, whole")
                         self.assertEqual(race.read("start.txt"), RUNNING_START)
                         self.assertFalse(os.path.exists(race.path("tavrel.tmp")))
-                        self.assert_ends_with_error(race, os.path.join(folder, "finish.txt"), errno.ENOSPC)
+                        message = self.assert_ends_with_error(race, os.path.join(folder, "finish.txt"), errno.ENOSPC)
+                        self.assert_rescued(race, message, expected(race), RUNNING_START)
                 finally:
                     shutil.rmtree(seeds, ignore_errors=True)
                     shutil.rmtree(folder, ignore_errors=True)
@@ -132,31 +192,64 @@ class FaultDrill(unittest.TestCase):
         # A folder where not even the lock file can be made is refused before
         # the question; one that holds it from an earlier run fails at the first write.
         rows = [
-            ("no race files yet", {}, None, "tavrel.lock"),
+            ("no race files yet", {}, None, "tavrel.lock", None),
             ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH, "tavrel.lock": b""},
-             "Escape", "finish.txt"),
+             "Escape", "finish.txt", self.with_new_finish(RUNNING_FINISH, 3)),
         ]
-        for name, seeds, answer, failing in rows:
-            with self.subTest(name), race_folder() as folder:
+        for name, seeds, answer, failing, rescued in rows:
+            with self.subTest(name), race_folder() as folder, data_folder() as data:
                 for file_name, content in seeds.items():
                     with open(os.path.join(folder, file_name), "wb") as f:
                         f.write(content)
                 if os.geteuid() == 0:
                     wrap = ["runuser", "-u", "nobody", "--"]
+                    os.chown(data, NOBODY, NOBODY)  # the data folder is the user's own
                 else:  # an ordinary user is stopped by the modes alone
                     wrap = []
                     for file_name in seeds:
                         os.chmod(os.path.join(folder, file_name), 0o444)
                     os.chmod(folder, 0o555)
-                with Race(folder=folder, wrap=wrap) as race:
+                with Race(folder=folder, wrap=wrap, data=data) as race:
                     if answer:
                         race.open(answer)
                         race.key("Return")  # a finish: the append cannot open the file
-                    self.assert_ends_with_error(race, os.path.join(folder, failing), errno.EACCES)
+                    message = self.assert_ends_with_error(race, os.path.join(folder, failing), errno.EACCES)
+                    # The lock file is taken before the race record starts.
+                    self.assert_rescued(race, message, rescued and rescued(race), RUNNING_START if rescued else None,
+                                        journaled=failing != "tavrel.lock")
                     for file_name, content in seeds.items():
                         self.assertEqual(race.read(file_name), content)
                     self.assertEqual(sorted(os.listdir(folder)), sorted(["tavrel", *seeds]))
                 os.chmod(folder, 0o755)  # for the clean-up
+
+    def test_a_journal_that_cannot_be_written(self):
+        # The race goes on as without a journal: the same race files, and one
+        # line on standard error that says so.
+        rows = ["a file where the data folder should be", "a data folder the program may not write"]
+        for name in rows:
+            with self.subTest(name), race_folder() as folder, data_folder() as data:
+                wrap = []
+                if name.startswith("a file"):
+                    data = os.path.join(data, "a-file")
+                    with open(data, "wb"):
+                        pass
+                elif os.geteuid() == 0:
+                    wrap = ["runuser", "-u", "nobody", "--"]
+                    os.chown(folder, NOBODY, NOBODY)
+                else:
+                    os.chmod(data, 0o555)
+                with Race(folder=folder, wrap=wrap, data=data) as race:
+                    outcome = session.run(race)
+                    message = race.stderr()
+                    self.assertIsNone(outcome.failed_step, message)
+                    self.assertEqual(session.files(race), session.STEPS[-1][1:])
+                    # Qt may warn of its own, as nobody.
+                    ours = [line for line in message.splitlines() if line.startswith("tavrel:")]
+                    self.assertEqual(len(ours), 1, message)
+                    self.assertIn("journaal", ours[0])
+                    self.assertNotIn("mislukt", message)
+                    self.assertFalse(os.path.isdir(os.path.join(data, "tavrel")))
+                os.chmod(data if os.path.isdir(data) else folder, 0o755)  # for the clean-up
 
 
 if __name__ == "__main__":

@@ -69,7 +69,10 @@ class Install(unittest.TestCase):
         display = Display()
         pid = None
         try:
-            subprocess.run(["gio", "launch", menu_entry], env=dict(display.env(), HOME=home), check=True)
+            # Without XDG_DATA_HOME the journal goes to the fresh home's ~/.local/share.
+            launch_env = dict(display.env(), HOME=home)
+            launch_env.pop("XDG_DATA_HOME", None)
+            subprocess.run(["gio", "launch", menu_entry], env=launch_env, check=True)
             poll("the start-up question", lambda: display.windows(QUESTION_TITLE), 15)
             box = display.windows(QUESTION_TITLE)[0]
             pid = int(display.xdotool("getwindowpid", box))
@@ -78,6 +81,17 @@ class Install(unittest.TestCase):
             poll("the window", lambda: display.windows(MAIN_TITLE), 15)
             for name in ("start.txt", "finish.txt"):
                 self.assertTrue(os.path.exists(os.path.join(folder, name)), f"{name} beside the program")
+            # One journal per folder; its first line names the folder, quoted.
+            named = 'map="' + folder.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+            def journal_of_folder():
+                found = []
+                for name in glob.glob(os.path.join(home, ".local/share/tavrel/journaal-*.txt")):
+                    with open(name, encoding="utf-8") as f:
+                        if named in f.read():
+                            found.append(name)
+                return found
+            self.assertEqual(len(poll("the folder's journal", journal_of_folder)), 1)
         finally:
             if pid:
                 os.kill(pid, 9)

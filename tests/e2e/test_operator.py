@@ -7,10 +7,11 @@ read lies between those, however slowly the machine answers.
 
 import glob
 import os
+import re
 import time
 import unittest
 
-from harness import QUESTION_TITLE, START_LINE, Race, finish_lines, shape
+from harness import QUESTION_TITLE, START_LINE, Race, data_folder, finish_lines, poll, shape
 
 
 def count_lines(n):
@@ -130,6 +131,52 @@ class Operator(unittest.TestCase):
                     expected = after
                 except Exception as failure:
                     self.fail(f"at '{step}': {type(failure).__name__}: {failure}")
+
+    def test_the_journal_keeps_every_action_and_a_deleted_line(self):
+        stamp = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} "
+        with data_folder() as data:
+            with Race(data=data) as race:
+                race.open("Return")
+                lines = self.record_three(race)
+                race.key("Up")
+                race.type("17")
+                race.ctrl()
+                race.wait_file("finish.txt", lambda c: b"  17\r\n" in c)
+                race.key("Up")  # back to line 2, now with its bib
+                race.key("Delete")
+                race.answer(QUESTION_TITLE, "Return")
+                race.wait_file("finish.txt", count_lines(2))
+                deleted = f"{lines[1]}  17"
+                journal = poll("the deletion in the journal",
+                               lambda: [line for line in race.journal() if " VERWIJDERD " in line] and race.journal())
+                race.kill()
+                with Race(folder=race.folder, data=data) as again:
+                    again.open("Escape")
+                    resumed = poll("the resume in the journal", lambda: len(again.journal()) > len(journal) + 3 and
+                                   again.journal())
+
+        t = [line.split()[1] for line in lines]
+        folder = re.escape(race.folder.replace("\\", "\\\\"))  # as the journal quotes it
+        actions = [
+            "",
+            f'OPSTART map="{folder}" antwoord=nieuw',
+            "NIEUW",
+            r"START start=\d+:\d\d:\d\d druktijd=\d\d:\d\d:\d\d\.\d{3}",
+            rf'AANKOMST regel=1 druktijd=\S+ wedstrijdtijd={t[0]} borstnr=245 lijn="{lines[0]}"',
+            rf'AANKOMST regel=2 druktijd=\S+ wedstrijdtijd={t[1]} borstnr= lijn="{lines[1]}"',
+            rf'AANKOMST regel=3 druktijd=\S+ wedstrijdtijd={t[2]} borstnr= lijn="{lines[2]}"',
+            rf'BORSTNR regel=2 borstnr=17 oud="{lines[1]}" nieuw="{deleted}"',
+            rf'VERWIJDERD regel=2 lijn="{deleted}"',
+            "",
+            f'OPSTART map="{folder}" antwoord=verder',
+            r"HERVAT start=\d+:\d\d:\d\d regels=2",
+            rf'GELADEN regel=1 lijn="{lines[0]}"',
+            rf'GELADEN regel=2 lijn="002  {t[2]}"',
+        ]
+        self.assertEqual(resumed[:len(journal)], journal, "the journal is only appended to")
+        self.assertEqual(len(resumed), len(actions), resumed)
+        for line, action in zip(resumed, actions):
+            self.assertRegex(line, "^$" if not action else f"^{stamp}{action}$")
 
     def test_a_killed_race_resumes_where_it_stood(self):
         with Race() as race:

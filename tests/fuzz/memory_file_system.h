@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "race/file_system.h"
@@ -13,6 +14,7 @@ namespace tavrel::fuzzing {
 class MemoryFileSystem final : public FileSystem {
 public:
     std::map<std::string, std::string> files;
+    std::set<std::string> directories;
 
     std::error_code ReadFile(const std::string& path, std::string& content) override {
         const auto found = files.find(path);
@@ -48,7 +50,11 @@ public:
         files.erase(path);
         return {};
     }
-    bool Exists(const std::string& path) override { return files.count(path) != 0; }
+    bool Exists(const std::string& path) override { return files.count(path) != 0 || directories.count(path) != 0; }
+    std::error_code MakeDirectory(const std::string& path) override {
+        directories.insert(path);
+        return {};
+    }
 
 private:
     // The content of one file. Valid while the file is in the map: the race

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "race/durable_file.h"
@@ -77,6 +79,89 @@ TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
     EXPECT_EQ(JoinPath("/opt/tavrel", "finish.txt"), "/opt/tavrel/finish.txt");
     EXPECT_EQ(JoinPath("/", "finish.txt"), "/finish.txt");
 #endif
+}
+
+// Sets an environment variable for the test's length (nullptr: unset).
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~ScopedVariable() { Set(old_ ? old_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void Set(const char* value) {
+#ifdef _WIN32
+        const std::wstring name(name_.begin(), name_.end());
+        const std::wstring wide = value ? FromUtf8(value).wstring() : std::wstring();
+        ::SetEnvironmentVariableW(name.c_str(), value ? wide.c_str() : nullptr);
+#else
+        if (value) {
+            ::setenv(name_.c_str(), value, 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+#endif
+    }
+
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SystemFileSystem, TheDataFolderComesFromTheUsersEnvironment) {
+#ifdef _WIN32
+    const struct {
+        const char* localAppData;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Users\\op\\AppData\\Local", "C:\\Users\\op\\AppData\\Local\\tavrel"},
+        {"C:\\Users\\Jos\xC3\xA9\\AppData\\Local", "C:\\Users\\Jos\xC3\xA9\\AppData\\Local\\tavrel"},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable local("LOCALAPPDATA", c.localAppData);
+        EXPECT_EQ(DataDirectory(), c.expected) << (c.localAppData ? c.localAppData : "unset");
+    }
+    // Longer than the first guess at its size.
+    const std::string deep = "C:\\" + std::string(300, 'd');
+    const ScopedVariable local("LOCALAPPDATA", deep.c_str());
+    EXPECT_EQ(DataDirectory(), deep + "\\tavrel");
+#else
+    const struct {
+        const char* dataHome;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/home/op/.data", "/home/op", "/home/op/.data/tavrel"},
+        {nullptr, "/home/op", "/home/op/.local/share/tavrel"},
+        {"", "/home/op", "/home/op/.local/share/tavrel"},
+        {"relative/data", "/home/op", "/home/op/.local/share/tavrel"},  // not absolute: ignored
+        {"/srv/data/", nullptr, "/srv/data/tavrel"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
+        const ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(DataDirectory(), c.expected)
+            << (c.dataHome ? c.dataHome : "unset") << ", " << (c.home ? c.home : "unset");
+    }
+#endif
+}
+
+TEST(SystemFileSystem, MakeDirectoryCreatesOneLevelAndTakesAnExistingOne) {
+    TempDir dir;
+    const std::string made = dir.PathOf("tavrel");
+    EXPECT_FALSE(SystemFileSystem().MakeDirectory(made));
+    EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(made)));
+    EXPECT_FALSE(SystemFileSystem().MakeDirectory(made));
+    EXPECT_EQ(SystemFileSystem().MakeDirectory(JoinPath(dir.PathOf("missing"), "tavrel")),
+              std::errc::no_such_file_or_directory);
+    dir.Write("file", "");
+    EXPECT_TRUE(SystemFileSystem().MakeDirectory(dir.PathOf("file"))) << "a file is not a directory";
 }
 
 #ifdef _WIN32

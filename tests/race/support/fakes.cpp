@@ -247,4 +247,9 @@ std::error_code FaultyFileSystem::Remove(const std::string& path) {
 
 bool FaultyFileSystem::Exists(const std::string& path) { return SystemFileSystem().Exists(path); }
 
+std::error_code FaultyFileSystem::MakeDirectory(const std::string& path) {
+    if (Fails(Op::MakeDirectory)) return std::make_error_code(error_);
+    return SystemFileSystem().MakeDirectory(path);
+}
+
 }  // namespace tavrel::testing

@@ -170,7 +170,20 @@ private:
 // the files it opens count as its own.
 class FaultyFileSystem final : public FileSystem {
 public:
-    enum class Op { Read, Open, Size, Write, Truncate, Sync, Close, Identify, Rename, SyncDirectory, Remove };
+    enum class Op {
+        Read,
+        Open,
+        Size,
+        Write,
+        Truncate,
+        Sync,
+        Close,
+        Identify,
+        Rename,
+        SyncDirectory,
+        Remove,
+        MakeDirectory
+    };
 
     // The nth call (1-based) of op fails with error, counted from now. With
     // partial set, a failing Write first writes half of its data.
@@ -189,6 +202,7 @@ public:
     std::error_code SyncDirectory(const std::string& dir) override;
     std::error_code Remove(const std::string& path) override;
     bool Exists(const std::string& path) override;
+    std::error_code MakeDirectory(const std::string& path) override;
 
 private:
     class File;

@@ -16,7 +16,7 @@ class RecorderTest : public ::testing::Test {
 protected:
     RaceRecorder& NewRecorder() {
         display = std::make_unique<FakeDisplay>();
-        recorder = std::make_unique<RaceRecorder>(*display, clock, clock.Monotonic(), fs, dir.Path());
+        recorder = std::make_unique<RaceRecorder>(*display, clock, clock.Monotonic(), fs, dir.Path(), data);
         return *recorder;
     }
 
@@ -52,6 +52,7 @@ protected:
     TempDir dir;
     FakeClock clock;
     FaultyFileSystem fs;
+    DataFolder data;  // none unless a test sets one: no journal, no emergency copy
     std::unique_ptr<FakeDisplay> display;
     std::unique_ptr<RaceRecorder> recorder;
 };

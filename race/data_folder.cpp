@@ -1,0 +1,75 @@
+#include "race/data_folder.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tavrel {
+
+namespace {
+
+// 64-bit FNV-1a, folded to 32 bits: short, and fixed for ever, since a
+// journal must be found again by the next version of the program too.
+std::uint32_t PathHash(const std::string& path) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// The path without trailing separators, which name the same folder.
+std::string Trimmed(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+std::string LastName(const std::string& trimmed) {
+    const std::size_t separator = trimmed.find_last_of("/\\");
+    return separator == std::string::npos ? trimmed : trimmed.substr(separator + 1);
+}
+
+bool Readable(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.';
+}
+
+}  // namespace
+
+std::string RaceFolderStem(const std::string& raceDir) {
+    constexpr std::size_t kMaxReadable = 40;
+    std::string readable;
+    const std::string path = Trimmed(raceDir);
+    for (const char c : LastName(path)) {
+        if (readable.size() == kMaxReadable) break;
+        readable += Readable(c) ? c : '_';
+    }
+    if (readable.empty()) readable = "_";  // the root of a file system
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(PathHash(path)));
+    return readable + '-' + hash;
+}
+
+std::string JournalFileName(const std::string& raceDir) { return "journaal-" + RaceFolderStem(raceDir) + ".txt"; }
+
+std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& time, int suffix) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
+                  time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
+    std::string name = "noodkopie-" + RaceFolderStem(raceDir) + stamp;
+    if (suffix > 1) name += '-' + std::to_string(suffix);
+    return name;
+}
+
+std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {
+    std::error_code error = fs.MakeDirectory(path);
+    if (error != std::errc::no_such_file_or_directory) return error;
+    std::string parent = path;
+    while (!parent.empty() && parent.back() != '/' && parent.back() != '\\') parent.pop_back();
+    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
+    if (parent.empty() || parent.size() >= path.size()) return error;
+    if (const std::error_code parentError = MakeDirectories(fs, parent)) return parentError;
+    return fs.MakeDirectory(path);
+}
+
+}  // namespace tavrel

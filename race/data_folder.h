@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "race/clock.h"
+#include "race/file_system.h"
+
+namespace tavrel {
+
+// The user's data folder as the race record uses it, with the file system
+// that reaches it. An empty path: there is none, so no journal is kept and
+// no emergency copy can be made.
+struct DataFolder {
+    FileSystem* fs = nullptr;
+    std::string path;
+};
+
+// What the program keeps in the user's data folder, per race folder: the
+// journal of the race and, after a failed write of the race files, the
+// emergency copies. Their names come from the race folder's full path, so
+// that two folders never share them and the same folder always finds its own:
+//
+//   journaal-<folder>-<hash>.txt                     the journal
+//   noodkopie-<folder>-<hash>-YYYYMMDD-HHMMSS/        an emergency copy
+//
+// <folder> is the race folder's last name with every character other than
+// ASCII letters, digits, '-', '_' and '.' written as '_' (at most 40 of
+// them); <hash> is eight hexadecimal digits of a hash of the full path
+// (trailing separators left off), the same on every run and every platform.
+
+// "wedstrijd_Gent-1a2b3c4d" for "/home/op/wedstrijd Gent".
+std::string RaceFolderStem(const std::string& raceDir);
+
+// "journaal-wedstrijd_Gent-1a2b3c4d.txt".
+std::string JournalFileName(const std::string& raceDir);
+
+// "noodkopie-wedstrijd_Gent-1a2b3c4d-20261222-093000" for 22 Dec 2026 at
+// 9:30:00; suffix 2 appends "-2", for when that name is taken.
+std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& time, int suffix = 1);
+
+// Creates the directory and any of its missing parents (separators '/' and,
+// for Windows, '\'). An existing directory is success; otherwise the error of
+// the first directory that could not be created.
+std::error_code MakeDirectories(FileSystem& fs, const std::string& path);
+
+}  // namespace tavrel

@@ -1,0 +1,36 @@
+#include "race/emergency_copy.h"
+
+#include "race/os.h"
+#include "race/race_error.h"
+#include "race/race_files.h"
+
+namespace tavrel {
+
+std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceDir, TimeOfDay start,
+                               const std::vector<std::string>& lines, const std::optional<FinishListEdit>& edit) {
+    FileSystem& fs = *data.fs;
+    const LocalTime now = clock.Now();
+    if (const std::error_code error = MakeDirectories(fs, data.path)) {
+        throw RaceError("Aanmaken van " + data.path + " is mislukt: " + error.message());
+    }
+    std::string folder = JoinPath(data.path, EmergencyFolderName(raceDir, now));
+    for (int suffix = 2; fs.Exists(folder); ++suffix) {
+        folder = JoinPath(data.path, EmergencyFolderName(raceDir, now, suffix));
+    }
+    if (const std::error_code error = fs.MakeDirectory(folder)) {
+        throw RaceError("Aanmaken van " + folder + " is mislukt: " + error.message());
+    }
+    if (const std::error_code error = fs.SyncDirectory(data.path)) {
+        throw RaceError("Vastleggen van " + data.path + " is mislukt: " + error.message());
+    }
+    RaceFiles copy(fs, clock, folder);
+    copy.WriteStart(start);
+    if (edit) {
+        copy.SaveFinishList(lines, *edit);
+    } else {
+        copy.SaveFinishList(lines);
+    }
+    return folder;
+}
+
+}  // namespace tavrel

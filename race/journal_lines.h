@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "race/clock.h"
+#include "race/time_of_day.h"
+
+namespace tavrel::journal {
+
+// The lines of the race journal, one per action. Each line is the local date
+// and time it was written, to the millisecond, one space, the action in
+// capitals, and its fields as name=value, separated by single spaces:
+//
+//   2026-12-22 10:12:40.318 VERWIJDERD regel=3 lijn="003  0:12:40  17"
+//
+// A value that may hold spaces (a finish line, a message, a path) is quoted:
+// '"' and '\' are escaped with '\', CR, LF and tab as \r, \n and \t, other
+// control characters as \xNN; any other text, UTF-8 included, stands as it is.
+// A position (regel) counts the lines of the list from 1: the line acted on,
+// or where a new line went. Every line ends in CR LF.
+//
+// An action is written once its change is in the race files. When that write
+// fails, the action's line is followed by FOUT: the change is then not in
+// the race files, but in the emergency copy that NOODKOPIE names.
+//
+// The functions below give the part after the time; Stamped() puts the time
+// before it.
+
+// "2026-12-22 10:12:40.318 " + entry + CR LF.
+std::string Stamped(const LocalTime& now, std::string_view entry);
+
+// A quoted value, as above.
+std::string Quoted(std::string_view text);
+
+// The program started on the race folder, and the operator's answer to the
+// start-up question: "nieuw" (a new race) or "verder" (go on with the race).
+std::string ProgramStarted(std::string_view raceDir, std::string_view answer);
+// A new race: the race files emptied; `backups` are the files the old ones
+// were kept in, if any (one field, the names separated by spaces).
+std::string NewRace(const std::vector<std::string>& backups);
+// The stored race taken up again: its start time (nothing: not started yet)
+// and the number of lines loaded, each of which follows as a Loaded line.
+std::string Resumed(std::optional<TimeOfDay> start, int lines);
+std::string Loaded(int position, std::string_view line);
+// The start signal; `backup` is the file an old finish list was kept in,
+// empty when there was none.
+std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup);
+// A finish: the line at `position` with its race time and bib (maybe empty).
+std::string Finished(int position, const LocalTime& pressed, int raceTime, std::string_view bib, std::string_view line);
+// A bib attached, or removed when `bib` is empty: the line before and after.
+std::string BibChanged(int position, std::string_view bib, std::string_view before, std::string_view after);
+// A line deleted, with its full text.
+std::string Deleted(int position, std::string_view line);
+// A placeholder inserted above `position`, as it reads after the renumbering.
+std::string Inserted(int position, std::string_view line);
+// A failure that ends the program, with the message shown.
+std::string Failed(std::string_view message);
+// The emergency copy written to `folder`, or the reason it could not be.
+std::string EmergencyCopy(std::string_view folder);
+std::string EmergencyCopyFailed(std::string_view message);
+// The journal could not be written for a while: up to `missed` lines before
+// this one may be missing.
+std::string Interrupted(int missed);
+
+}  // namespace tavrel::journal

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "race/clock.h"
+#include "race/data_folder.h"
+
+namespace tavrel {
+
+// The race journal of one race folder: an append-only text file in the
+// user's data folder with one line per action (journal_lines.h), so that a
+// finish deleted by mistake can be brought back and anyone can see what was
+// pressed when.
+//
+// It guards against a lost or broken medium of the race files, not against a
+// power cut: each line goes to the system at once, but is never flushed.
+// Nothing here throws or stops the race. A line that cannot be written is
+// counted as missed and the next one is tried as usual; the first such
+// failure of the run is reported with one line on standard error, and the
+// count of lines that may be missing is written when the journal works again.
+//
+// Each run of the program begins its lines with an empty line, which also
+// ends a line that a crash may have cut short.
+class RaceJournal {
+public:
+    // The journal of raceDir in data.path (created when missing); off when
+    // data.path is empty.
+    RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceDir);
+    RaceJournal(const RaceJournal&) = delete;
+    RaceJournal& operator=(const RaceJournal&) = delete;
+
+    // The journal file's full path; empty when the journal is off.
+    const std::string& Path() const { return path_; }
+
+    // Appends one line per entry, stamped with the clock's time, in one write.
+    void Write(std::string_view entry);
+    void Write(const std::vector<std::string>& entries);
+
+private:
+    void Append(const std::string& text, int lines);
+    std::error_code AppendToFile(std::string_view text);
+
+    FileSystem* fs_;
+    Clock& clock_;
+    std::string dir_, path_;
+    bool begun_ = false;   // a line was written in this run
+    bool failed_ = false;  // the last write failed: what it left may be cut short
+    bool reported_ = false;
+    int missed_ = 0;
+};
+
+}  // namespace tavrel

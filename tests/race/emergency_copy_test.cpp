@@ -1,0 +1,194 @@
+// A failed write of the race files once the race has started: the list as
+// it stands, the failed change included, goes to an emergency copy in the
+// data folder before the error, and the error says where.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "race/data_folder.h"
+#include "race/emergency_copy.h"
+#include "race/journal_lines.h"
+#include "race/os.h"
+#include "race/race_error.h"
+#include "support/recorder_fixture.h"
+
+namespace tavrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::FaultyFileSystem;
+using Op = FaultyFileSystem::Op;
+
+class EmergencyCopy : public testing::RecorderTest {
+protected:
+    EmergencyCopy() { data = {&SystemFileSystem(), dataDir.Path()}; }
+
+    // The message of the RaceError that `operation` throws.
+    static std::string FailureOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const RaceError& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "no RaceError";
+        return {};
+    }
+
+    // The names in the data folder that start with "noodkopie-".
+    Lines Copies() const {
+        Lines copies;
+        for (const std::string& name : dataDir.Names()) {
+            if (name.starts_with("noodkopie-")) copies.push_back(name);
+        }
+        return copies;
+    }
+
+    std::string JournalText() const { return dataDir.Read(JournalFileName(dir.Path())).value_or(""); }
+
+    testing::TempDir dataDir;
+};
+
+TEST_F(EmergencyCopy, EveryFailedChangeOfARunningRaceIsInTheCopy) {
+    const struct {
+        const char* name;
+        Op op;
+        int nth;
+        std::function<void(RaceRecorder&, testing::FakeDisplay&)> change;
+        const char* journaled;  // the action's line, before the failure's
+        const char* copied;     // the emergency copy's finish file
+    } cases[] = {
+        {"a finish whose append fails", Op::Write, 1, [](RaceRecorder& r, auto&) { r.RecordFinish(""); },
+         "AANKOMST regel=3 druktijd=10:20:00.000 wedstrijdtijd=0:20:00 borstnr= lijn=\"003  0:20:00\"",
+         "001  0:12:07  245\r\n002  0:12:31\r\n003  0:20:00\r\n"},
+        {"a finish with a bib whose flush fails", Op::Sync, 1, [](RaceRecorder& r, auto&) { r.RecordFinish("9"); },
+         "AANKOMST regel=3 druktijd=10:20:00.000 wedstrijdtijd=0:20:00 borstnr=9 lijn=\"003  0:20:00  9\"",
+         "001  0:12:07  245\r\n002  0:12:31\r\n003  0:20:00  9\r\n"},
+        {"a bib whose rewrite fails at the rename", Op::Rename, 1,
+         [](RaceRecorder& r, auto&) {
+             r.SelectPrevious();
+             r.AttachBib("17");
+         },
+         "BORSTNR regel=1 borstnr=17 oud=\"001  0:12:07  245\" nieuw=\"001  0:12:07  17\"",
+         "001  0:12:07  17\r\n002  0:12:31\r\n"},
+        {"a deletion whose rewrite fails", Op::Write, 1,
+         [](RaceRecorder& r, testing::FakeDisplay& d) {
+             d.confirmations = {true};
+             r.SelectPrevious();
+             r.DeleteLine();
+         },
+         "VERWIJDERD regel=1 lijn=\"001  0:12:07  245\"", "001  0:12:31\r\n"},
+        {"an insert whose folder flush fails", Op::SyncDirectory, 1,
+         [](RaceRecorder& r, testing::FakeDisplay& d) {
+             d.confirmations = {true};
+             r.InsertPlaceholder();
+         },
+         "TUSSENGEVOEGD regel=2 lijn=\"002  9:59:59\"", "001  0:12:07  245\r\n002  9:59:59\r\n003  0:12:31\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceWithFinishes({{727, "245"}, {751, ""}});
+        clock.Set(10, 20, 0);
+        fs.FailOn(c.op, c.nth);
+        const std::string message = FailureOf([&] { c.change(*recorder, *display); });
+
+        const Lines copies = Copies();
+        ASSERT_EQ(copies.size(), 1U);
+        const std::string folder = dataDir.PathOf(copies[0]);
+        EXPECT_EQ(copies[0], EmergencyFolderName(dir.Path(), clock.now));
+        // The failure may be on the finish file or on its folder, whose flush comes last.
+        EXPECT_EQ(message.find("van " + dir.Path()), message.find(" van ") + 1) << message;
+        EXPECT_NE(message.find("noodkopie " + folder + " (start.txt en finish.txt)"), std::string::npos) << message;
+
+        std::string start, finish;
+        EXPECT_FALSE(SystemFileSystem().ReadFile(JoinPath(folder, "start.txt"), start));
+        EXPECT_FALSE(SystemFileSystem().ReadFile(JoinPath(folder, "finish.txt"), finish));
+        EXPECT_EQ(start, "10:00:00\r\n");
+        EXPECT_EQ(finish, c.copied) << "the whole list, the failed change included";
+
+        const std::string journal = JournalText();
+        const std::string tail =
+            "2026-12-22 10:20:00.000 " + std::string(c.journaled) + "\r\n2026-12-22 10:20:00.000 FOUT melding=\"";
+        EXPECT_NE(journal.find(tail), std::string::npos) << journal;
+        EXPECT_TRUE(journal.ends_with(" NOODKOPIE map=" + journal::Quoted(folder) + "\r\n")) << journal;
+
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove(dataDir.PathOf(JournalFileName(dir.Path())));
+    }
+}
+
+TEST_F(EmergencyCopy, AFailedStartKeepsTheStartTime) {
+    Prepare(StartupChoice::NewRace);
+    clock.Set(9, 30, 0);
+    fs.FailOn(Op::Rename, 1);
+    const std::string message = FailureOf([&] { recorder->StartRace(); });
+    ASSERT_EQ(Copies().size(), 1U);
+    const std::string folder = dataDir.PathOf(Copies()[0]);
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[0], "start.txt")), "9:30:00\r\n");
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[0], "finish.txt")), "");
+    EXPECT_EQ(dir.Read("start.txt"), "") << "the race files as they were";
+    EXPECT_NE(message.find(folder), std::string::npos) << message;
+}
+
+TEST_F(EmergencyCopy, BeforeTheStartNothingIsCopied) {
+    dir.Write("start.txt", "9:30:00\r\n");
+    dir.Write("finish.txt", "001  0:12:07\r\n");
+    fs.FailOn(Op::Rename, 1);  // the backup of the old list
+    const std::string message = FailureOf([&] { Prepare(StartupChoice::NewRace); });
+    EXPECT_EQ(Copies(), Lines{});
+    EXPECT_EQ(message.find("noodkopie"), std::string::npos) << message;
+    EXPECT_NE(JournalText().find(" FOUT melding="), std::string::npos) << "the failure is journaled";
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:12:07\r\n");
+}
+
+TEST_F(EmergencyCopy, WhenTheCopyFailsTooTheMessageSaysSo) {
+    dataDir.Write("file", "");
+    const struct {
+        const char* name;
+        DataFolder folder;
+        const char* said;
+    } cases[] = {
+        {"no data folder", {}, "Er is geen noodkopie van de lijst gemaakt"},
+        {"a file where the data folder should be",
+         {&SystemFileSystem(), JoinPath(dataDir.PathOf("file"), "tavrel")},
+         "Ook de noodkopie van de lijst is mislukt: Aanmaken van "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data = c.folder;
+        ::testing::internal::CaptureStderr();
+        RaceWithFinishes({{727, "245"}});
+        fs.FailOn(Op::Write, 1);
+        const std::string message = FailureOf([&] { recorder->RecordFinish(""); });
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
+        EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        EXPECT_EQ(Copies(), Lines{});
+    }
+}
+
+TEST_F(EmergencyCopy, AFailingCopyIsJournaledWithItsReason) {
+    FaultyFileSystem dataFaults;
+    data = {&dataFaults, dataDir.Path()};
+    RaceWithFinishes({{727, "245"}});
+    fs.FailOn(Op::Write, 1);
+    dataFaults.FailOn(Op::Rename, 1);  // the copy's start file; the journal renames nothing
+    const std::string message = FailureOf([&] { recorder->RecordFinish(""); });
+    EXPECT_NE(message.find("Ook de noodkopie van de lijst is mislukt: Schrijven van "), std::string::npos) << message;
+    EXPECT_NE(JournalText().find(" NOODKOPIE_MISLUKT melding=\"Schrijven van "), std::string::npos) << JournalText();
+}
+
+TEST_F(EmergencyCopy, TwoCopiesInOneSecondKeepBoth) {
+    const LocalTime now = clock.Now();
+    const std::string first = WriteEmergencyCopy(data, clock, dir.Path(), 9 * 3600, {"001  0:12:07"});
+    const std::string second = WriteEmergencyCopy(data, clock, dir.Path(), 9 * 3600, {"001  0:12:07", "002  0:12:31"});
+    EXPECT_EQ(first, dataDir.PathOf(EmergencyFolderName(dir.Path(), now)));
+    EXPECT_EQ(second, dataDir.PathOf(EmergencyFolderName(dir.Path(), now, 2)));
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[0], "finish.txt")), "001  0:12:07\r\n");
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[1], "finish.txt")), "001  0:12:07\r\n002  0:12:31\r\n");
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[1], "start.txt")), "9:00:00\r\n");
+}
+
+}  // namespace
+}  // namespace tavrel

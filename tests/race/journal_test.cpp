@@ -1,0 +1,282 @@
+// The race journal as the recorder writes it: every action after its race
+// files, a journal that fails without stopping the race, a long race.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "../fuzz/memory_file_system.h"
+#include "race/data_folder.h"
+#include "race/journal_lines.h"
+#include "race/os.h"
+#include "support/recorder_fixture.h"
+
+namespace tavrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::FaultyFileSystem;
+using Op = FaultyFileSystem::Op;
+
+// The system's file system, calling `onWrite` before each write.
+class SpyFileSystem final : public FileSystem {
+public:
+    std::function<void(std::string_view)> onWrite;
+
+    std::error_code ReadFile(const std::string& path, std::string& content) override {
+        return SystemFileSystem().ReadFile(path, content);
+    }
+    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override {
+        std::unique_ptr<WritableFile> opened;
+        if (const std::error_code error = SystemFileSystem().Open(path, mode, opened)) return error;
+        file = std::make_unique<File>(*this, std::move(opened));
+        return {};
+    }
+    std::error_code Identify(const std::string& path, Identity& identity) override {
+        return SystemFileSystem().Identify(path, identity);
+    }
+    std::error_code Rename(const std::string& from, const std::string& to) override {
+        return SystemFileSystem().Rename(from, to);
+    }
+    std::error_code SyncDirectory(const std::string& dir) override { return SystemFileSystem().SyncDirectory(dir); }
+    std::error_code Remove(const std::string& path) override { return SystemFileSystem().Remove(path); }
+    std::error_code MakeDirectory(const std::string& path) override { return SystemFileSystem().MakeDirectory(path); }
+    bool Exists(const std::string& path) override { return SystemFileSystem().Exists(path); }
+
+private:
+    class File final : public WritableFile {
+    public:
+        File(SpyFileSystem& fs, std::unique_ptr<WritableFile> file) : fs_(fs), file_(std::move(file)) {}
+        std::error_code Size(std::uint64_t& size) override { return file_->Size(size); }
+        std::error_code Write(std::string_view data) override {
+            if (fs_.onWrite) fs_.onWrite(data);
+            return file_->Write(data);
+        }
+        std::error_code Truncate(std::uint64_t size) override { return file_->Truncate(size); }
+        std::error_code Sync() override { return file_->Sync(); }
+        std::error_code Close() override { return file_->Close(); }
+
+    private:
+        SpyFileSystem& fs_;
+        std::unique_ptr<WritableFile> file_;
+    };
+};
+
+class Journal : public testing::RecorderTest {
+protected:
+    Journal() { data = {&journalFs, dataDir.Path()}; }
+
+    // The journal's lines without their line ends.
+    Lines JournalLines() const {
+        const std::string text = dataDir.Read(JournalFileName(dir.Path())).value_or("");
+        Lines lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_EQ(line.back(), '\r') << line;
+            line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    void At(int hours, int minutes, int seconds, int millisecond = 0) {
+        clock.Set(hours, minutes, seconds, millisecond * 1'000'000);
+    }
+
+    testing::TempDir dataDir;
+    SpyFileSystem journalFs;
+};
+
+TEST_F(Journal, ARaceWithCorrectionsIsJournaledActionByActionOnceItsFilesAreWritten) {
+    dir.Write("start.txt", "9:00:00\r\n");
+    dir.Write("finish.txt", "001  0:05:00\r\n");
+    int writes = 0;
+    journalFs.onWrite = [&](std::string_view text) {
+        ++writes;
+        // The start-up question's answer comes before the race files change.
+        if (text.find(" OPSTART ") != std::string_view::npos) return;
+        EXPECT_EQ(FinishFile(), ListAsFile()) << "journaled before the race files were written: " << text;
+    };
+
+    Prepare(StartupChoice::NewRace);
+    At(10, 0, 0, 250);
+    recorder->StartRace();
+    At(10, 12, 7, 500);
+    recorder->RecordFinish("245");
+    At(10, 12, 31, 999);
+    recorder->RecordFinish("");
+    At(10, 13, 0);
+    recorder->SelectPrevious();
+    recorder->AttachBib("");
+    recorder->AttachBib("17");
+    display->confirmations = {false, true, true};
+    recorder->DeleteLine();  // No: nothing happens, nothing is journaled
+    recorder->DeleteLine();
+    recorder->InsertPlaceholder();
+    At(10, 14, 0);
+    Prepare(StartupChoice::Resume);
+
+    const std::string map = "map=" + journal::Quoted(dir.Path());
+    const std::string day = "2026-12-22 ";
+    EXPECT_EQ(
+        JournalLines(),
+        (Lines{
+            "",
+            day + "10:00:00.000 OPSTART " + map + " antwoord=nieuw",
+            day + "10:00:00.000 NIEUW reservekopie=\"start-20261222-100000.txt finish-20261222-100000.txt\"",
+            day + "10:00:00.250 START start=10:00:00 druktijd=10:00:00.250",
+            day + "10:12:07.500 AANKOMST regel=1 druktijd=10:12:07.500 wedstrijdtijd=0:12:07 " +
+                "borstnr=245 lijn=\"001  0:12:07  245\"",
+            day + "10:12:31.999 AANKOMST regel=2 druktijd=10:12:31.999 wedstrijdtijd=0:12:31 " +
+                "borstnr= lijn=\"002  0:12:31\"",
+            day + "10:13:00.000 BORSTNR_WEG regel=1 borstnr= oud=\"001  0:12:07  245\" " + "nieuw=\"001  0:12:07  \"",
+            day + "10:13:00.000 BORSTNR regel=2 borstnr=17 oud=\"002  0:12:31\" " + "nieuw=\"002  0:12:31  17\"",
+            day + "10:13:00.000 VERWIJDERD regel=2 lijn=\"002  0:12:31  17\"",
+            day + "10:13:00.000 TUSSENGEVOEGD regel=1 lijn=\"001  9:59:59\"",
+            "",
+            day + "10:14:00.000 OPSTART " + map + " antwoord=verder",
+            day + "10:14:00.000 HERVAT start=10:00:00 regels=2",
+            day + "10:14:00.000 GELADEN regel=1 lijn=\"001  9:59:59\"",
+            day + "10:14:00.000 GELADEN regel=2 lijn=\"002  0:12:07  \"",
+        }));
+    EXPECT_EQ(writes, 11) << "one write per action; a resume's lines in one";
+    EXPECT_EQ(recorder->JournalPath(), dataDir.PathOf(JournalFileName(dir.Path())));
+    EXPECT_EQ(dataDir.Names(), (Lines{JournalFileName(dir.Path())})) << "nothing else in the data folder";
+}
+
+TEST_F(Journal, APressHandledLateIsJournaledAtTheMomentOfThePress) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        int handledAt[4];  // h, m, s, ms
+        milliseconds late;
+        const char* started;
+        const char* finished;
+    } cases[] = {
+        {"during the day",
+         {10, 12, 40, 500},
+         milliseconds(1700),
+         "START start=10:12:38 druktijd=10:12:38.800",
+         "druktijd=10:12:38.800 wedstrijdtijd=0:00:00"},
+        {"just before midnight, handled after it",
+         {0, 0, 0, 200},
+         milliseconds(300),
+         "START start=23:59:59 druktijd=23:59:59.900",
+         "druktijd=23:59:59.900 wedstrijdtijd=0:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir race, folder;
+        testing::FakeDisplay shown;
+        RaceRecorder late(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFs, folder.Path()});
+        late.PrepareRace();
+        At(c.handledAt[0], c.handledAt[1], c.handledAt[2], c.handledAt[3]);
+        late.StartRace(clock.MonotonicNow() - c.late);
+        late.RecordFinish("", clock.MonotonicNow() - c.late);
+        const std::string text = folder.Read(JournalFileName(race.Path())).value_or("");
+        EXPECT_NE(text.find(c.started), std::string::npos) << text;
+        EXPECT_NE(text.find(c.finished), std::string::npos) << text;
+    }
+}
+
+TEST_F(Journal, NoDataFolderMeansNoJournal) {
+    data = {};
+    RaceWithFinishes({{727, "245"}});
+    EXPECT_EQ(recorder->JournalPath(), "");
+    EXPECT_EQ(dataDir.Names(), Lines{});
+}
+
+TEST_F(Journal, TheJournalIsFoundInAMissingDataFolderAndGoesOnInAnExistingOne) {
+    const std::string nested = JoinPath(JoinPath(dataDir.Path(), "share"), "tavrel");
+    data = {&journalFs, nested};
+    RaceWithFinishes({{727, ""}});
+    Prepare(StartupChoice::Resume);
+    std::string text;
+    ASSERT_FALSE(SystemFileSystem().ReadFile(JoinPath(nested, JournalFileName(dir.Path())), text));
+    EXPECT_EQ(text.find("AANKOMST"), text.rfind("AANKOMST")) << text;
+    EXPECT_NE(text.find("HERVAT start=10:00:00 regels=1"), std::string::npos) << text;
+}
+
+// The data folder's file system fails one chosen call; the race files are
+// written as usual.
+TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
+    const struct {
+        const char* name;
+        Op op;
+        int nth;
+        bool partial;
+    } cases[] = {
+        {"the data folder cannot be created", Op::MakeDirectory, 1, false},
+        {"the journal cannot be opened", Op::Open, 3, false},
+        {"a write fails", Op::Write, 3, false},
+        {"a write fails part-way", Op::Write, 3, true},
+        {"a close fails", Op::Close, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir race, folder;
+        FaultyFileSystem journalFaults;
+        journalFaults.FailOn(c.op, c.nth, std::errc::no_space_on_device, c.partial);
+        testing::FakeDisplay shown;
+        RaceRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFaults, folder.Path()});
+        At(10, 0, 0);
+        ::testing::internal::CaptureStderr();
+        recorder.PrepareRace();
+        recorder.StartRace();
+        At(10, 12, 7);
+        recorder.RecordFinish("245");
+        At(10, 12, 31);
+        recorder.RecordFinish("");
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(race.Read("finish.txt"), "001  0:12:07  245\r\n002  0:12:31\r\n");
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find("journaal " + recorder.JournalPath()), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("mislukt"), std::string::npos) << "the word that marks an ending failure";
+
+        // One line missed, then noted at the start of a line of its own, even
+        // after a write that left half a line.
+        const std::string text = folder.Read(JournalFileName(race.Path())).value_or("");
+        const std::size_t noted = text.find("ONDERBROKEN gemist=1\r\n");
+        ASSERT_NE(noted, std::string::npos) << text;
+        const std::size_t lineStart = text.rfind('\n', noted) + 1;
+        EXPECT_EQ(text.substr(lineStart, noted - lineStart).size(), std::string("2026-12-22 10:00:00.000 ").size())
+            << text;
+        EXPECT_NE(text.find("\r\n2026-12-22 10:12:31.000 AANKOMST regel=2 "), std::string::npos) << text;
+    }
+}
+
+TEST_F(Journal, GrowsByOneLinePerFinishOverA30000LineRace) {
+    constexpr int kFinishes = 30000;
+    fuzzing::MemoryFileSystem memory;
+    testing::FakeDisplay shown;
+    RaceRecorder long_race(shown, clock, clock.Monotonic(), memory, "/race", {&memory, "/data/tavrel"});
+    const std::string path = JoinPath("/data/tavrel", JournalFileName("/race"));
+    At(8, 0, 0);
+    long_race.PrepareRace();
+    long_race.StartRace();
+    std::string before;
+    for (int n = 1; n <= kFinishes; ++n) {
+        At(8, 0, n / 10, n % 10 * 100);
+        long_race.RecordFinish(n % 3 == 0 ? std::to_string(n) : "");
+        if (n % 5000 == 0) {
+            const std::string& now = memory.files.at(path);
+            ASSERT_EQ(now.compare(0, before.size(), before), 0) << "only ever appended to, at " << n;
+            before = now;
+        }
+    }
+    const std::string& text = memory.files.at(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + kFinishes);  // "", OPSTART, NIEUW, START
+    EXPECT_NE(text.find("AANKOMST regel=30000 druktijd=08:50:00.000 wedstrijdtijd=0:50:00 borstnr=30000 "
+                        "lijn=\"30000  0:50:00  30000\"\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("AANKOMST regel=29999 druktijd=08:49:59.900 wedstrijdtijd=0:49:59 borstnr= "
+                        "lijn=\"29999  0:49:59\"\r\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("ONDERBROKEN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrel
