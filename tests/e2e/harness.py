@@ -72,7 +72,11 @@ class Display:
                                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     # It is at work once it names itself on the root window;
                     # a window mapped before that may be left unmanaged.
-                    poll("the window manager", self._managed)
+                    try:
+                        poll("the window manager", self._managed)
+                    except Timeout:
+                        self.close()
+                        raise
                 return
             self.close(keep_runtime=True)
         self.close()
