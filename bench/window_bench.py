@@ -27,6 +27,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import MAIN_TITLE, QUESTION_TITLE, Display, poll  # noqa: E402
 
 SIZES = (100, 10000, 30000)
+# Each timed key press waits until the program has done the display work of
+# the action before, as between runners at a finish line.
+SETTLE = 0.1
 BARE_TITLE = "bare writer"
 
 IN_CLOSE_WRITE = 0x008
@@ -170,6 +173,7 @@ class Program:
         """Answers the start-up question with Escape ("Annuleren"): the time until the main window is mapped."""
         box = self.window(QUESTION_TITLE)
         self.focus(box)
+        time.sleep(SETTLE)
         self.keys.drain()
         pressed = self.keys.press("Escape")
         shown = self.keys.wait_mapped(self.title)
@@ -182,6 +186,7 @@ class Program:
         self.focus(self.main)
 
     def enter(self):
+        time.sleep(SETTLE)
         self.watch.drain()
         pressed = self.keys.press("Return")
         return self.watch.wait("finish.txt", IN_CLOSE_WRITE) - pressed
@@ -191,6 +196,7 @@ class Program:
         self.keys.press(key)
         box = self.window(QUESTION_TITLE)
         self.focus(box)
+        time.sleep(SETTLE)
         self.watch.drain()
         pressed = self.keys.press("Return")
         renamed = self.watch.wait("finish.txt", IN_MOVED_TO) - pressed
@@ -224,7 +230,7 @@ class Program:
         """Types a bib and presses Ctrl on line 1: the time from Ctrl to the file renamed."""
         for digit in "77":
             self.keys.press(digit)
-        time.sleep(0.05)
+        time.sleep(SETTLE)
         self.watch.drain()
         pressed = self.keys.press("Control_L")
         return self.watch.wait("finish.txt", IN_MOVED_TO) - pressed
