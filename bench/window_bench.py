@@ -160,7 +160,10 @@ class Program:
 
     def start(self):
         self.keys.drain()
-        self.process = subprocess.Popen([self.program], cwd=self.folder, env=self.display.env(),
+        # The journal as in a race, but in the run's own folder, removed with it.
+        env = self.display.env()
+        env["XDG_DATA_HOME"] = os.path.join(self.folder, "data")
+        self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
     def window(self, title):
