@@ -158,12 +158,19 @@ def race_folder():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# libfaketime, preloaded by the tests themselves: its `faketime` command keeps
+# a semaphore per process id in /dev/shm that a killed run leaves behind, and
+# a later run that gets the same process id then fails to start.
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
 def fake_clock(moment, frozen=True):
     """What goes before the program's command line so that its wall clock
     reads `moment` ("YYYY-MM-DD hh:mm:ss", local time): standing still there,
     or running on from it. Its timers keep the real monotonic clock, so the
     window goes on working either way."""
-    return ["faketime", "--exclude-monotonic", "-f", moment if frozen else "@" + moment]
+    return ["env", "LD_PRELOAD=" + FAKETIME_LIBRARY, "FAKETIME=" + (moment if frozen else "@" + moment),
+            "FAKETIME_DONT_FAKE_MONOTONIC=1"]
 
 
 class Race:
@@ -431,8 +438,6 @@ class FakeWallClock:
     time, by whole seconds from the real clock; step() sets it on or back.
     The monotonic clocks stay real."""
 
-    LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-
     def __init__(self, start, tz="Europe/Amsterdam"):
         import zoneinfo
         self.tz = tz
@@ -459,7 +464,7 @@ class FakeWallClock:
         self._write()
 
     def env(self):
-        return {"LD_PRELOAD": self.LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.file, "FAKETIME_NO_CACHE": "1",
+        return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.file, "FAKETIME_NO_CACHE": "1",
                 "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": self.tz}
 
     def time_of_day(self, real):
