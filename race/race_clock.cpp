@@ -22,15 +22,10 @@ std::int64_t FloorSeconds(std::int64_t nanoseconds) {
 RaceClock::RaceClock(Clock& wall, MonotonicClock& monotonic) : wall_(wall), monotonic_(monotonic) {}
 
 TimeOfDay RaceClock::Start(MonotonicTime signal) {
-    const LocalTime now = wall_.Now();
-    const MonotonicTime nowMonotonic = monotonic_.Now();
-    std::int64_t atSignal = WallNanoseconds(now) - (nowMonotonic - signal).count();
-    // A signal just before midnight, handled just after it.
-    while (atSignal < 0) atSignal += kNanosecondsPerDay;
-    while (atSignal >= kNanosecondsPerDay) atSignal -= kNanosecondsPerDay;
+    const LocalTime atSignal = WallTimeAt(signal);
     anchor_ = signal;
-    anchorWall_ = atSignal;
-    start_ = static_cast<TimeOfDay>(FloorSeconds(atSignal));
+    anchorWall_ = WallNanoseconds(atSignal);
+    start_ = atSignal.timeOfDay;
     return start_;
 }
 
@@ -49,5 +44,15 @@ int RaceClock::RaceTimeAt(MonotonicTime at) const {
 }
 
 int RaceClock::RaceTimeNow() const { return RaceTimeAt(monotonic_.Now()); }
+
+LocalTime RaceClock::WallTimeAt(MonotonicTime at) const {
+    LocalTime time = wall_.Now();
+    std::int64_t wall = WallNanoseconds(time) - (monotonic_.Now() - at).count();
+    // A moment before midnight, handled after it.
+    wall = (wall % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
+    time.timeOfDay = static_cast<TimeOfDay>(wall / kNanosecondsPerSecond);
+    time.nanoseconds = static_cast<int>(wall % kNanosecondsPerSecond);
+    return time;
+}
 
 }  // namespace tavrel

@@ -36,6 +36,12 @@ public:
     // The race time now.
     int RaceTimeNow() const;
 
+    // The wall clock's reading at the monotonic moment `at`, a little before
+    // now (a press handled late): the reading now less the time since `at`,
+    // its time of day taken back into 0..86399 when `at` lay before a
+    // midnight that has passed since; the date stays that of now.
+    LocalTime WallTimeAt(MonotonicTime at) const;
+
     MonotonicClock& Monotonic() const { return monotonic_; }
 
 private:

@@ -1,6 +1,5 @@
 #include "race/race_recorder.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -97,7 +96,7 @@ void RaceRecorder::StartRace(MonotonicTime signal) try {
     display_.SetStartButtonEnabled(false);
     ShowElapsed(raceClock_.RaceTimeNow());
     // Lines of an earlier race must not mix with this one's.
-    const LocalTime pressed = WallTimeAt(signal);
+    const LocalTime pressed = raceClock_.WallTimeAt(signal);
     Pending(journal::Started(startTime_, pressed, {}));
     Pending(journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now)));
     files_.WriteStart(startTime_);
@@ -124,7 +123,7 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) t
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
     const FinishListEdit edit{FinishListEdit::Kind::Insert, at, withBib};
-    Pending(journal::Finished(at + 1, WallTimeAt(pressed), elapsedTime_, bib, withBib), edit);
+    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib), edit);
     files_.SaveFinishList(list_.Lines(), edit);
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
@@ -203,18 +202,6 @@ void RaceRecorder::Correct(const FinishListEdit& edit, std::string entry) {
     files_.SaveFinishList(list_.Lines(), edit);
     list_.Apply(edit);
     JournalPending();
-}
-
-LocalTime RaceRecorder::WallTimeAt(MonotonicTime at) {
-    constexpr std::int64_t kPerSecond = 1'000'000'000;
-    constexpr std::int64_t kPerDay = std::int64_t{kSecondsPerDay} * kPerSecond;
-    LocalTime time = clock_.Now();
-    std::int64_t wall =
-        std::int64_t{time.timeOfDay} * kPerSecond + time.nanoseconds - (raceClock_.Monotonic().Now() - at).count();
-    wall = (wall % kPerDay + kPerDay) % kPerDay;  // a moment before midnight, handled after it
-    time.timeOfDay = static_cast<TimeOfDay>(wall / kPerSecond);
-    time.nanoseconds = static_cast<int>(wall % kPerSecond);
-    return time;
 }
 
 void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {

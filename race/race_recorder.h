@@ -91,9 +91,6 @@ private:
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
     [[noreturn]] void Rescue(const std::exception& error);
-    // The wall clock's reading at the monotonic moment `at`, a little before
-    // now (a key press handled late), for the journal; its date is today's.
-    LocalTime WallTimeAt(MonotonicTime at);
     // What the action about to write its race files is: its journal line and,
     // for a change of the list, its edit, which the list takes only once the
     // files have.

@@ -146,6 +146,36 @@ TEST(RaceClock, AResumeGoesOnFromTheTimeOfDayMinusTheStart) {
     }
 }
 
+// The wall clock's reading at a press handled late, for the journal: the
+// reading now less the delay, across midnight into the day before.
+TEST(RaceClock, WallTimeAtAPressHandledLate) {
+    static const struct {
+        const char* name;
+        TimeOfDay now;
+        int nanoseconds;
+        std::chrono::nanoseconds late;
+        TimeOfDay expected;
+        int expectedNanoseconds;
+    } cases[] = {
+        {"handled at once", Hms(10, 0, 0), 400'000'000, 0ns, Hms(10, 0, 0), 400'000'000},
+        {"within the second", Hms(10, 0, 0), 400'000'000, 300ms, Hms(10, 0, 0), 100'000'000},
+        {"in the second before", Hms(10, 0, 0), 400'000'000, 500ms, Hms(9, 59, 59), 900'000'000},
+        {"two seconds late", Hms(10, 0, 5), 0, 2s, Hms(10, 0, 3), 0},
+        {"before midnight, handled after it", Hms(0, 0, 0), 200'000'000, 700ms, Hms(23, 59, 59), 500'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock wall;
+        wall.now.timeOfDay = c.now;
+        wall.now.nanoseconds = c.nanoseconds;
+        const RaceClock clock(wall, wall.Monotonic());
+        const LocalTime at = clock.WallTimeAt(wall.MonotonicNow() - c.late);
+        EXPECT_EQ(at.timeOfDay, c.expected);
+        EXPECT_EQ(at.nanoseconds, c.expectedNanoseconds);
+        EXPECT_EQ(at.day, wall.now.day) << "the date is that of now";
+    }
+}
+
 TEST(RaceClock, CountsOnPastADayInsteadOfStartingAgain) {
     FakeClock wall;
     wall.now.timeOfDay = Hms(10, 0, 0);
