@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "race/stamped_name.h"
+
 namespace tavrel {
 
 namespace {
@@ -53,12 +55,7 @@ std::string RaceFolderStem(const std::string& raceDir) {
 std::string JournalFileName(const std::string& raceDir) { return "journaal-" + RaceFolderStem(raceDir) + ".txt"; }
 
 std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& time, int suffix) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
-                  time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
-    std::string name = "noodkopie-" + RaceFolderStem(raceDir) + stamp;
-    if (suffix > 1) name += '-' + std::to_string(suffix);
-    return name;
+    return StampedName("noodkopie-" + RaceFolderStem(raceDir), time, suffix);
 }
 
 std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {

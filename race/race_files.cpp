@@ -1,11 +1,11 @@
 #include "race/race_files.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "race/finish_line.h"
 #include "race/race_error.h"
+#include "race/stamped_name.h"
 
 namespace tavrel {
 
@@ -246,16 +246,7 @@ std::string_view WithoutByteOrderMark(std::string_view content) {
 }
 
 std::string BackupFileName(std::string_view stem, const LocalTime& time, int suffix) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day,
-                  time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60);
-    std::string result = std::string(stem) + stamp;
-    if (suffix > 1) {
-        result += '-';
-        result += std::to_string(suffix);
-    }
-    result += ".txt";
-    return result;
+    return StampedName(stem, time, suffix) + ".txt";
 }
 
 }  // namespace tavrel
