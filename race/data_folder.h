@@ -9,11 +9,15 @@
 namespace tavrel {
 
 // The user's data folder as the race record uses it, with the file system
-// that reaches it. An empty path: there is none, so no journal is kept and
-// no emergency copy can be made.
+// that reaches it. Without either (an empty path: the environment names no
+// folder) there is none, so no journal is kept and no emergency copy can be
+// made.
 struct DataFolder {
     FileSystem* fs = nullptr;
     std::string path;
+
+    // Whether there is a folder to write the journal and emergency copies in.
+    bool Present() const { return fs != nullptr && !path.empty(); }
 };
 
 // What the program keeps in the user's data folder, per race folder: the

@@ -20,7 +20,7 @@ namespace tavrel {
 // the race.
 //
 // Returns the new folder's full path. Throws RaceError naming what failed
-// when the copy cannot be written. REQUIRES: data.path is not empty.
+// when the copy cannot be written. REQUIRES: data.Present().
 std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceDir, TimeOfDay start,
                                const std::vector<std::string>& lines,
                                const std::optional<FinishListEdit>& edit = std::nullopt);

@@ -16,7 +16,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 RaceJournal::RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceDir)
     : fs_(data.fs), clock_(clock), dir_(data.path) {
-    if (fs_ && !dir_.empty()) path_ = JoinPath(dir_, JournalFileName(raceDir));
+    if (data.Present()) path_ = JoinPath(dir_, JournalFileName(raceDir));
 }
 
 void RaceJournal::Write(std::string_view entry) {

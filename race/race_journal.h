@@ -26,7 +26,7 @@ namespace tavrel {
 class RaceJournal {
 public:
     // The journal of raceDir in data.path (created when missing); off when
-    // data.path is empty.
+    // there is no data folder (DataFolder::Present).
     RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceDir);
     RaceJournal(const RaceJournal&) = delete;
     RaceJournal& operator=(const RaceJournal&) = delete;

@@ -227,7 +227,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
     entries.push_back(journal::Failed(message));
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
-        if (data_.fs == nullptr || data_.path.empty()) {
+        if (!data_.Present()) {
             message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
         } else {
             try {
