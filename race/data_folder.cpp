@@ -61,9 +61,7 @@ std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& tim
 std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {
     std::error_code error = fs.MakeDirectory(path);
     if (error != std::errc::no_such_file_or_directory) return error;
-    std::string parent = path;
-    while (!parent.empty() && parent.back() != '/' && parent.back() != '\\') parent.pop_back();
-    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
+    const std::string parent = Trimmed(path.substr(0, path.find_last_of("/\\") + 1));
     if (parent.empty() || parent.size() >= path.size()) return error;
     if (const std::error_code parentError = MakeDirectories(fs, parent)) return parentError;
     return fs.MakeDirectory(path);
