@@ -65,11 +65,6 @@ bool BibCounts::Remove(std::string_view bib) {
     return left == 1;
 }
 
-void BibCounts::Clear() {
-    small_.clear();
-    others_.clear();
-}
-
 int BibCounts::Count(std::string_view bib) const {
     if (bib.empty()) return 0;
     bib = Canonical(bib);

@@ -21,7 +21,6 @@ public:
     bool Add(std::string_view bib);
     // REQUIRES: the bib was added as often as it is removed.
     bool Remove(std::string_view bib);
-    void Clear();
 
     // How many lines carry the bib; 0 for an empty bib.
     int Count(std::string_view bib) const;
