@@ -58,6 +58,10 @@ void RaceFiles::Remember(std::string_view name, Known& known, std::string& conte
     if (!known.content) known.content.emplace();
     known.content->swap(content);  // the old text's memory serves the next save
     content.clear();
+    RememberIdentity(name, known);
+}
+
+void RaceFiles::RememberIdentity(std::string_view name, Known& known) {
     known.identity = file_.Identify(name);
     if (!known.identity) known = {};  // gone at once: the next change replaces it
 }
@@ -174,8 +178,7 @@ void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const Fini
             text_ += kLineEnd;
             file_.Append(kFinishFileName, text_);
             finish_.content->append(text_);
-            finish_.identity = file_.Identify(kFinishFileName);
-            if (!finish_.identity) finish_ = {};
+            RememberIdentity(kFinishFileName, finish_);
             return;
         }
     }

@@ -95,6 +95,8 @@ private:
     std::optional<std::string> ReadAndRemember(std::string_view name, Known& known);
     // Takes `content` as what the file now holds, leaving `content` emptied.
     void Remember(std::string_view name, Known& known, std::string& content);
+    // Takes the file's identity now as that of what `known` holds.
+    void RememberIdentity(std::string_view name, Known& known);
     void SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known);
     void Store(std::string_view name, std::string_view stem, Known& known, std::string& content, bool mayAppend);
     void StoreFinishText();
