@@ -25,20 +25,21 @@ std::string Field(std::string_view name, std::string_view value) {
 
 std::string Number(int n) { return std::to_string(n); }
 
-}  // namespace
-
-std::string Stamped(const LocalTime& now, std::string_view entry) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d ", now.year, now.month, now.day);
-    std::string line = date + ClockText(now) + ' ';
-    line += entry;
-    line += "\r\n";
-    return line;
+bool NeedsEscape(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '"' || c == '\\' || byte < 0x20 || byte == 0x7F;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
+// Appends Quoted(text) to `quoted`.
+void AppendQuoted(std::string& quoted, std::string_view text) {
+    quoted += '"';
+    for (std::size_t done = 0; done < text.size();) {
+        // The plain run up to the next character to escape, in one piece.
+        std::size_t plain = done;
+        while (plain < text.size() && !NeedsEscape(text[plain])) ++plain;
+        quoted.append(text, done, plain - done);
+        if (plain == text.size()) break;
+        const char c = text[plain];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"': quoted += "\\\""; break;
@@ -46,17 +47,35 @@ std::string Quoted(std::string_view text) {
             case '\r': quoted += "\\r"; break;
             case '\n': quoted += "\\n"; break;
             case '\t': quoted += "\\t"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-                    quoted += escaped;
-                } else {
-                    quoted += c;
-                }
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+                quoted += escaped;
+            }
         }
+        done = plain + 1;
     }
     quoted += '"';
+}
+
+}  // namespace
+
+std::string Stamp(const LocalTime& now) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d ", now.year, now.month, now.day);
+    return date + ClockText(now) + ' ';
+}
+
+std::string Stamped(const LocalTime& now, std::string_view entry) {
+    std::string line = Stamp(now);
+    line += entry;
+    line += "\r\n";
+    return line;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    AppendQuoted(quoted, text);
     return quoted;
 }
 
@@ -78,6 +97,17 @@ std::string Resumed(std::optional<TimeOfDay> start, int lines) {
 
 std::string Loaded(int position, std::string_view line) {
     return "GELADEN" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+}
+
+void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line) {
+    char number[16];
+    const int digits = std::snprintf(number, sizeof number, "%d", position);
+    text += stamp;
+    text += "GELADEN regel=";
+    text.append(number, static_cast<std::size_t>(digits));
+    text += " lijn=";
+    AppendQuoted(text, line);
+    text += "\r\n";
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {

@@ -31,6 +31,8 @@ namespace tavrel::journal {
 
 // "2026-12-22 10:12:40.318 " + entry + CR LF.
 std::string Stamped(const LocalTime& now, std::string_view entry);
+// The part of it before the entry: "2026-12-22 10:12:40.318 ".
+std::string Stamp(const LocalTime& now);
 
 // A quoted value, as above.
 std::string Quoted(std::string_view text);
@@ -45,6 +47,10 @@ std::string NewRace(const std::vector<std::string>& backups);
 // and the number of lines loaded, each of which follows as a Loaded line.
 std::string Resumed(std::optional<TimeOfDay> start, int lines);
 std::string Loaded(int position, std::string_view line);
+// Appends the whole journal line Stamped(now, Loaded(position, line)) to
+// `text`, given `stamp` = Stamp(now): the same bytes without the copies of
+// putting them together, for the many lines of a long resume.
+void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line);
 // The start signal; `backup` is the file an old finish list was kept in,
 // empty when there was none.
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,21 @@ public:
     // Appends one line per entry, stamped with the clock's time, in one write.
     void Write(std::string_view entry);
     void Write(const std::vector<std::string>& entries);
+    // Appends `entry`, then one Loaded line (journal_lines.h) per finish
+    // line, numbered from 1, all stamped with one time: the lines Write would
+    // give, but written in pieces of a bounded size, so that a long list is
+    // never copied whole. One failed piece counts every line as missed.
+    void WriteLoaded(std::string_view entry, const std::vector<std::string>& lines);
 
 private:
     void Append(const std::string& text, int lines);
-    std::error_code AppendToFile(std::string_view text);
+    // What goes before this run's next line: a line end after a cut or a
+    // first line, and the count of lines missed.
+    std::string Prefix();
+    // Opens the journal to append to, creating it and its folder when missing.
+    std::error_code Open(std::unique_ptr<WritableFile>& file);
+    // Takes the outcome of appending `lines` lines.
+    void Written(std::error_code error, int lines);
 
     FileSystem* fs_;
     Clock& clock_;

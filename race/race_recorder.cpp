@@ -58,9 +58,7 @@ void RaceRecorder::PrepareRace() try {
     startTime_ = *start;
     raceClock_.Resume(startTime_);
     LoadFinishList();
-    std::vector<std::string> loaded{journal::Resumed(start, list_.Count())};
-    for (int i = 0; i < list_.Count(); ++i) loaded.push_back(journal::Loaded(i + 1, list_.Line(i)));
-    journal_.Write(loaded);
+    journal_.WriteLoaded(journal::Resumed(start, list_.Count()), list_.Lines());
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();

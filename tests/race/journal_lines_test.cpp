@@ -64,6 +64,23 @@ TEST(JournalLines, AStampedLineIsOneLineAScriptCanSplit) {
     EXPECT_EQ(journal::Stamped(early, "NIEUW"), "2027-01-02 03:04:05.006 NIEUW\r\n");
 }
 
+// A long resume's lines are put together in place: byte for byte the lines
+// that Stamped and Loaded give, however odd the line.
+TEST(JournalLines, ALoadedLineAppendedInPlaceIsTheStampedLine) {
+    const std::string lines[] = {"", "001  0:12:07", "30000  0:50:00  30000", "002  0:12:31  ",
+                                 "a \"b\" c\\d\tx\x01", "\"", "Sint-Niklaas \xC3\xA9"};
+    const std::string stamp = journal::Stamp(kPressed);
+    std::string text = "before\r\n";
+    std::string expected = text;
+    int position = 1;
+    for (const std::string& line : lines) {
+        journal::AppendLoaded(text, stamp, position, line);
+        expected += journal::Stamped(kPressed, journal::Loaded(position, line));
+        position *= 10;
+    }
+    EXPECT_EQ(text, expected);
+}
+
 TEST(JournalLines, QuotedTextNeverBreaksTheLineOrItsQuotes) {
     const struct {
         std::string text;

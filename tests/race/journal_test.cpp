@@ -9,6 +9,7 @@
 
 #include "../fuzz/memory_file_system.h"
 #include "race/data_folder.h"
+#include "race/finish_line.h"
 #include "race/journal_lines.h"
 #include "race/os.h"
 #include "support/recorder_fixture.h"
@@ -246,6 +247,66 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
             << text;
         EXPECT_NE(text.find("\r\n2026-12-22 10:12:31.000 AANKOMST regel=2 "), std::string::npos) << text;
     }
+}
+
+// The text that Write would give for a resume of `lines` at 10:14:00, after
+// an OPSTART line.
+std::string ResumeJournaled(const Lines& lines) {
+    const LocalTime at{2026, 12, 22, 10 * 3600 + 14 * 60, 0};
+    std::string text = journal::Stamped(at, journal::Resumed(10 * 3600, static_cast<int>(lines.size())));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += journal::Stamped(at, journal::Loaded(static_cast<int>(i + 1), lines[i]));
+    return text;
+}
+
+TEST_F(Journal, ALongResumeIsJournaledWholeInBoundedPieces) {
+    constexpr int kLines = 30000;
+    Lines lines;
+    std::string file;
+    for (int n = 1; n <= kLines; ++n) {
+        lines.push_back(ComposeFinishLine(n, n % 3600) + (n % 2 == 0 ? "  " + std::to_string(n) : ""));
+        file += lines.back() + "\r\n";
+    }
+    dir.Write("start.txt", "10:00:00\r\n");
+    dir.Write("finish.txt", file);
+    std::vector<std::size_t> writes;
+    journalFs.onWrite = [&](std::string_view text) { writes.push_back(text.size()); };
+    At(10, 14, 0);
+    Prepare(StartupChoice::Resume);
+
+    const std::string text = dataDir.Read(JournalFileName(dir.Path())).value_or("");
+    const std::string resumed = ResumeJournaled(lines);
+    ASSERT_TRUE(text.ends_with(resumed)) << "the resume's lines, as Write gives them";
+    EXPECT_EQ(text.size() - resumed.size(), writes.front()) << "right after OPSTART";
+    ASSERT_GT(writes.size(), 3U);
+    for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_LT(writes[i], 128U * 1024) << "piece " << i;
+}
+
+TEST_F(Journal, AResumeCutShortByAFailedWriteCountsAllItsLinesAsMissed) {
+    constexpr int kLines = 5000;
+    std::string file;
+    for (int n = 1; n <= kLines; ++n) file += ComposeFinishLine(n, n) + "  " + std::to_string(n) + "\r\n";
+    testing::TempDir race, folder;
+    race.Write("start.txt", "10:00:00\r\n");
+    race.Write("finish.txt", file);
+    FaultyFileSystem journalFaults;
+    journalFaults.FailOn(Op::Write, 3, std::errc::no_space_on_device, true);  // OPSTART, a first piece, this one
+    testing::FakeDisplay shown;
+    shown.startupChoices.push_back(StartupChoice::Resume);
+    RaceRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFaults, folder.Path()});
+    At(10, 14, 0);
+    ::testing::internal::CaptureStderr();
+    recorder.PrepareRace();
+    At(10, 14, 5);
+    recorder.RecordFinish("");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    const std::string text = folder.Read(JournalFileName(race.Path())).value_or("");
+    EXPECT_NE(text.find("\r\n2026-12-22 10:14:05.000 ONDERBROKEN gemist=" + std::to_string(kLines + 1) + "\r\n"),
+              std::string::npos)
+        << "HERVAT and every GELADEN line may be missing";
+    EXPECT_NE(text.find("\r\n2026-12-22 10:14:05.000 AANKOMST regel=5001 "), std::string::npos);
 }
 
 TEST_F(Journal, GrowsByOneLinePerFinishOverA30000LineRace) {
