@@ -223,13 +223,13 @@ void RaceFiles::StoreFinishText() {
     finishIsList_ = true;
 }
 
-std::vector<std::string> RaceFiles::ReadFinishLines() {
+std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
     const std::optional<std::string> content = ReadAndRemember(kFinishFileName, finish_);
     finishIsList_ = false;  // until the first save writes the list
     if (!content) throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     const std::string_view text = WithoutByteOrderMark(*content);
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);

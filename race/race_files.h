@@ -75,9 +75,9 @@ public:
     // so the file can take a change before the list does. REQUIRES: after a
     // save here, `lines` is the list as it was saved.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
-    // The lines of the finish file, CR LF or LF endings, trailing spaces kept.
-    // Reading changes nothing.
-    std::vector<std::string> ReadFinishLines();
+    // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
+    // in a vector with room for at least `room` lines. Reading changes nothing.
+    std::vector<std::string> ReadFinishLines(std::size_t room = 0);
 
     std::string StartFilePath() const { return file_.PathOf(kStartFileName); }
     std::string FinishFilePath() const { return file_.PathOf(kFinishFileName); }

@@ -71,7 +71,9 @@ void RaceRecorder::PrepareRace() try {
 }
 
 void RaceRecorder::LoadFinishList() {
-    std::vector<std::string> lines = files_.ReadFinishLines();
+    // Room for a full race: a list that grows never holds its table of lines
+    // twice, as a vector that moves to a bigger one does.
+    std::vector<std::string> lines = files_.ReadFinishLines(kMaxFinishes);
     if (lines.size() > static_cast<std::size_t>(kMaxFinishes)) {
         throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
                         " regels, meer dan de " + std::to_string(kMaxFinishes) +

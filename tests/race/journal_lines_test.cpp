@@ -67,8 +67,9 @@ TEST(JournalLines, AStampedLineIsOneLineAScriptCanSplit) {
 // A long resume's lines are put together in place: byte for byte the lines
 // that Stamped and Loaded give, however odd the line.
 TEST(JournalLines, ALoadedLineAppendedInPlaceIsTheStampedLine) {
-    const std::string lines[] = {"", "001  0:12:07", "30000  0:50:00  30000", "002  0:12:31  ",
-                                 "a \"b\" c\\d\tx\x01", "\"", "Sint-Niklaas \xC3\xA9"};
+    const std::string lines[] = {
+        "",   "001  0:12:07",         "30000  0:50:00  30000", "002  0:12:31  ", "a \"b\" c\\d\tx\x01",
+        "\"", "Sint-Niklaas \xC3\xA9"};
     const std::string stamp = journal::Stamp(kPressed);
     std::string text = "before\r\n";
     std::string expected = text;
