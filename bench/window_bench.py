@@ -279,13 +279,14 @@ def bare_read_ms(lines, runs):
 def measure(display, keys, program, floor, runs):
     results = {}
     memory = {}
+    resumed = {}  # the peak right after the resume, before any action
     for lines in (0, *SIZES):
         print(f"  {lines} lines ...", file=sys.stderr, flush=True)
         tavrel = Program(display, keys, program, lines, MAIN_TITLE)
         try:
             tavrel.start()
             resume = [tavrel.resume()]
-            memory[lines] = tavrel.peak_memory_kb()
+            memory[lines] = resumed[lines] = tavrel.peak_memory_kb()
             if lines == 0:
                 # Resumes at 0 lines only, a few more times for a steady figure.
                 for _ in range(runs - 1):
@@ -323,7 +324,7 @@ def measure(display, keys, program, floor, runs):
             results[("floor replace", lines)] = median_ms([bare.confirmed("Delete") for _ in range(runs)])
         finally:
             bare.close()
-    return results, memory
+    return results, memory, resumed
 
 
 def main():
@@ -334,7 +335,7 @@ def main():
     display = Display()
     try:
         keys = XKeys(display.name)
-        results, memory = measure(display, keys, program, floor, runs)
+        results, memory, resumed = measure(display, keys, program, floor, runs)
     finally:
         display.close()
 
@@ -355,6 +356,13 @@ def main():
           f"bare read {read:.2f} ms; ratio {results[('resume', largest)] / resume_floor:.2f} (goal: within 1.5)")
     print(f"peak memory: empty race {memory[0] / 1024:.1f} MB, {largest} lines {memory[largest] / 1024:.1f} MB, "
           f"+{(memory[largest] - memory[0]) / 1024:.1f} MB (goal: at most +5 MB)")
+    # The corrections' question boxes cost about the same at any length: the
+    # smallest race after the same actions, and the largest before them, show
+    # what of the figure above the length costs.
+    smallest = SIZES[0]
+    print(f"  beside it: {smallest} lines after the same actions "
+          f"+{(memory[smallest] - memory[0]) / 1024:.1f} MB; {largest} lines right after the resume "
+          f"+{(resumed[largest] - memory[0]) / 1024:.1f} MB")
     print(f"goals at {largest} lines: enter within 1.2 of the floor, delete/insert/attach within 1.5 of the "
           f"durable replace")
 
