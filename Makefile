@@ -1,12 +1,13 @@
 # make run   set up this machine, build, and start the program
-# make test  set up this machine, build, and run every test: also under the sanitizers and, for
-#            the race record, as a Windows program under wine; then a short fuzz run and the lint
+# make test  set up this machine, build, and run every test: also under the sanitizers and as a
+#            Windows program under wine; then a short fuzz run and the lint
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps x11-xserver-utils \
             x11-utils openbox python3 util-linux \
             clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
-            g++-mingw-w64-x86-64 wine wine64 faketime
+            g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
+            fonts-wine faketime
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
@@ -41,15 +42,17 @@ build-asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 
-# The race record built for Windows (mingw-w64) and its tests run under wine.
+# build-windows/tavrel.exe, built with mingw-w64 against a static Qt for Windows (built once per
+# machine by cmake/windows-qt.sh, kept in ~/.cache/tavrel), and every test of it under wine.
 windows: windows-configure
 	cmake --build build-windows -j $(JOBS)
-	WINEPREFIX=$(CURDIR)/build-windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-	    ctest --test-dir build-windows --output-on-failure
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS)
 
 windows-configure: deps
-	cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
+	qt=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && \
+	{ grep -qsF "$$qt/" build-windows/CMakeCache.txt || rm -rf build-windows; } && \
+	"$$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DTAVREL_BENCH=OFF
 
 # A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
 fuzz: deps
@@ -70,15 +73,19 @@ SOURCES = $(shell git ls-files '*.cpp' '*.h')
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 MINGW_TIDY_ARGS = --extra-arg=--target=x86_64-w64-mingw32 $(addprefix --extra-arg=-isystem, \
     $(shell $(MINGW_CXX) -xc++ -E -v /dev/null 2>&1 | sed -n '/^#include <...>/,/^End/p' | grep '/include/c++'))
-WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p' build-windows/compile_commands.json | sort -u)
+WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p' build-windows/compile_commands.json \
+    | grep -v '^build-windows/' | sort -u)
 lint: build windows-configure
 	clang-format --dry-run --Werror $(SOURCES)
 	git ls-files '*.cpp' ':!race/os_windows.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
-# build/tavrel-<version>-Linux.tar.gz: the folder to copy to the finish-line laptop.
-package: build
-	cd build && cpack -G TGZ
+# The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz, the same in
+# build/tavrel_<version>_amd64.deb (into /opt/tavrel), and build-windows/tavrel-<version>-windows.zip.
+package: build windows-configure
+	cd build && cpack -G "TGZ;DEB"
+	cmake --build build-windows -j $(JOBS) --target tavrel
+	cd build-windows && cpack -G ZIP
 
 bench: build
 	./build/bench/race_bench

@@ -1,6 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the POSIX thread
 # model, for std::thread), linked statically so that no MinGW DLL is needed.
-# Tests run under wine.
+# The program and its window are built with cmake/windows-qt.sh's Qt, whose
+# qt-cmake chain-loads this file.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,8 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-find_program(WINE wine)
-if(WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
-endif()

@@ -83,7 +83,9 @@ EOF
 
 apt_private="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$work/apt/sources.list.d
     -o Dir::State::Lists=$work/apt/lists -o Dir::Cache=$work/apt/cache"
-echo "== Qt $qt_version for Windows: fetching Debian's source of qt6-base $qt_source_version" >&2
+started=$(date +%s)
+stage() { echo "== Qt $qt_version for Windows ($(($(date +%s) - started)) s): $*" >&2; }
+stage "fetching Debian's source of qt6-base $qt_source_version"
 # shellcheck disable=SC2086
 apt-get -q $apt_private update >&2
 mkdir -p "$work/download"
@@ -93,7 +95,7 @@ mkdir -p "$work/download"
 dpkg-source -x "$work/download"/qt6-base_*.dsc "$work/source" >&2
 rm -rf "$work/download"
 
-echo "== Qt $qt_version for Windows: configuring" >&2
+stage "configuring"
 # Kept in the prefix: Qt's own CMake files name it as the toolchain to chain-load.
 mkdir -p "$prefix"
 toolchain="$prefix/mingw-w64-x86_64.cmake"
@@ -124,17 +126,19 @@ cd "$work/build"
     -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
 
-echo "== Qt $qt_version for Windows: building with $jobs jobs" >&2
+stage "building with $jobs jobs"
 # Piped, ninja prints one line per step.
 ninja -j "$jobs" | cat >&2
 
-echo "== Qt $qt_version for Windows: installing into $prefix" >&2
+stage "installing into $prefix"
 DESTDIR="$work/stage" ninja install >/dev/null
 cp -a "$work/stage$prefix/." "$prefix/"
-cp "$work/source/LICENSES/LGPL-3.0-only.txt" "$work/source/LICENSES/GPL-3.0-only.txt" "$prefix/" \
-    2>/dev/null || true
+# What a program that links this Qt ships: its licences and the copyright notices of all it holds.
+cp "$work/source/LICENSES/LGPL-3.0-only.txt" "$work/source/LICENSES/GPL-3.0-only.txt" \
+    "$work/source/debian/copyright" "$prefix/"
 echo "qt6-base $qt_source_version (Debian's source package)" >"$prefix/SOURCE"
 touch "$prefix/.complete"
+stage "done"
 cd "$cache"
 rm -rf "$work"
 echo "$prefix"

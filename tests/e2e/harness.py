@@ -4,6 +4,9 @@ Each Race gets its own X server (Xvfb) and its own folder holding a copy of
 the executable, so the race files it writes are its own. Keys go through
 XTEST (xdotool without --window), the way a keyboard's would. Every wait is
 a poll with a time bound.
+
+A Windows build's program (TAVREL_WINE_PREFIX set) runs under wine, in that
+prefix; it names its files by their Windows paths (see shown_path).
 """
 
 import contextlib
@@ -19,6 +22,13 @@ import tempfile
 import time
 
 EXECUTABLE = os.environ.get("TAVREL_EXECUTABLE", "build/tavrel")
+PROGRAM_NAME = os.path.basename(EXECUTABLE)
+WINE_PREFIX = os.environ.get("TAVREL_WINE_PREFIX")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine-run.sh")
+# What goes before a Windows program on the command line.
+RUNNER = [WINE_RUN, WINE_PREFIX] if WINE_PREFIX else []
+# A window's bound: under wine, the first program of a test run also starts wine's services.
+WINDOW_TIMEOUT = 30.0 if WINE_PREFIX else 10.0
 
 MAIN_TITLE = "Tavrel voor verwerking van uitslagen"
 QUESTION_TITLE = "Opgelet"
@@ -30,6 +40,13 @@ WAITING_CALLS = {"x86_64": {7, 271}, "aarch64": {73}}  # poll, ppoll
 # One finish line as the program writes it: number, race time, maybe a bib.
 LINE = re.compile(rb"\d{3,}  \d+:\d\d:\d\d(  \d*)?\r\n")
 START_LINE = re.compile(rb"\d{1,2}:\d\d:\d\d\r\n")
+
+
+def shown_path(path):
+    """`path` as the program names it: under wine, the drive Z: maps the host's root."""
+    if not WINE_PREFIX:
+        return path
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class Timeout(AssertionError):
@@ -151,7 +168,7 @@ def race_folder():
     """A fresh folder holding a copy of the program, removed afterwards."""
     folder = tempfile.mkdtemp(prefix="tavrel-e2e-")
     os.chmod(folder, 0o755)
-    shutil.copy2(EXECUTABLE, os.path.join(folder, "tavrel"))
+    shutil.copy2(EXECUTABLE, os.path.join(folder, PROGRAM_NAME))
     try:
         yield folder
     finally:
@@ -194,14 +211,14 @@ class Race:
         # A folder mounted in the program's own namespace is seen through /proc.
         self.private_mount = private_mount
         self.folder = folder or tempfile.mkdtemp(prefix="tavrel-e2e-")
-        self.program = os.path.join(self.folder, "tavrel")
+        self.program = os.path.join(self.folder, PROGRAM_NAME)
         if copy and not os.path.exists(self.program):
             shutil.copy2(EXECUTABLE, self.program)
         self.display = Display(window_manager)
         self.main_window = None
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
-        command = launch if launch else [*wrap, self.program]
+        command = launch if launch else [*wrap, *RUNNER, self.program]
         env = {**self.display.env(), "XDG_DATA_HOME": self.data, **(env or {})}
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr_file, start_new_session=True)
@@ -213,6 +230,11 @@ class Race:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.display.close()
+        if WINE_PREFIX:
+            # Wine's own processes keep the display they started on: the next program must start
+            # wine anew, on its own display.
+            subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=WINE_PREFIX), timeout=60,
+                           check=False)
         if not self.stderr_file.closed:
             self.stderr_file.close()
             os.unlink(self.stderr_path)
@@ -289,7 +311,7 @@ class Race:
 
     # --- windows ------------------------------------------------------------
 
-    def window(self, title, timeout=10.0):
+    def window(self, title, timeout=WINDOW_TIMEOUT):
         def found():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended ({self.process.returncode}) while waiting for "

@@ -11,7 +11,7 @@ import glob
 import os
 import unittest
 
-from harness import ERROR_TITLE, LINE, QUESTION_TITLE, START_LINE, Race, finish_lines, race_folder, shape
+from harness import ERROR_TITLE, LINE, QUESTION_TITLE, START_LINE, Race, finish_lines, race_folder, shape, shown_path
 
 
 def count_lines(n):
@@ -41,7 +41,7 @@ class OneFolder(unittest.TestCase):
                 self.assertEqual(second.dismiss_error(), 1)
                 message = second.stderr()
                 self.assertIn("Het programma draait al voor deze map", message)
-                self.assertIn(folder, message)
+                self.assertIn(shown_path(folder), message)
             for name, content in files.items():
                 self.assertEqual(first.read(name), content, f"{name} touched by the second copy")
             self.assertEqual(sorted(os.listdir(folder)), listing)

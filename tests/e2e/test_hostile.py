@@ -15,7 +15,7 @@ import collections
 import os
 import unittest
 
-from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, fake_clock, race_folder
+from harness import LINE, MAIN_TITLE, QUESTION_TITLE, WINE_PREFIX, Race, fake_clock, race_folder, shown_path
 
 START = b"9:30:00\r\n"
 FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
@@ -61,6 +61,11 @@ ROWS = [
     ("finish: 100 000 lines", START, numbered(100_000), False),
 ]
 
+# Rows that cannot run under wine, and why.
+NOT_UNDER_WINE = {
+    "finish: a line of a megabyte": "wine crashes outside the program while the list draws that line",
+}
+
 
 class HostileFiles(unittest.TestCase):
 
@@ -68,6 +73,8 @@ class HostileFiles(unittest.TestCase):
         for index, (name, start, finish, starts) in enumerate(ROWS):
             moment, race_time = MOMENTS[index % len(MOMENTS)]
             with self.subTest(name, clock=moment), race_folder() as folder:
+                if WINE_PREFIX and name in NOT_UNDER_WINE:
+                    self.skipTest(NOT_UNDER_WINE[name])
                 files = {"start.txt": start, "finish.txt": finish}
                 for file_name, content in files.items():
                     with open(os.path.join(folder, file_name), "wb") as f:
@@ -77,7 +84,7 @@ class HostileFiles(unittest.TestCase):
                     if not starts:
                         self.assertEqual(race.dismiss_error(), 1)
                         failing = "start.txt" if name.startswith("start") else "finish.txt"
-                        self.assertIn(os.path.join(folder, failing), race.stderr())
+                        self.assertIn(shown_path(os.path.join(folder, failing)), race.stderr())
                         for file_name, content in files.items():
                             self.assertEqual(race.read(file_name), content, f"{file_name} changed")
                         continue

@@ -14,8 +14,8 @@ from harness import MAIN_TITLE, QUESTION_TITLE, Display, poll
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["README.md", "docs/window-awaiting-start.png", "docs/window-running.png", "snelkoppeling.sh", "tavrel",
-           "tavrel.svg"]
+SHIPPED = ["LICENSE", "README.md", "docs/window-awaiting-start.png", "docs/window-running.png", "snelkoppeling.sh",
+           "tavrel", "tavrel.svg"]
 
 
 def contents(folder):
@@ -122,6 +122,23 @@ class Install(unittest.TestCase):
             archive.extractall(unpacked)
         folder = os.path.join(unpacked, f"tavrel-{VERSION}-Linux")
         self.assertEqual(contents(folder), sorted(SHIPPED))
+        self.start_from_menu(folder)
+
+    def test_the_deb_holds_the_same_folder_and_names_its_dependencies(self):
+        subprocess.run(["cpack", "-G", "DEB", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
+        debs = glob.glob(os.path.join(self.scratch, "*.deb"))
+        self.assertEqual([os.path.basename(d) for d in debs], [f"tavrel_{VERSION}_amd64.deb"])
+        fields = subprocess.run(["dpkg-deb", "-f", debs[0], "Package", "Version", "Depends"], check=True,
+                                capture_output=True, text=True).stdout
+        self.assertIn("Package: tavrel", fields)
+        self.assertIn(f"Version: {VERSION}", fields)
+        for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins", "libc6", "libstdc++6"):
+            self.assertIn(package, fields)
+        # What dpkg -i would put on the system, unpacked into a root of the test's own.
+        root = os.path.join(self.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", debs[0], root], check=True)
+        folder = os.path.join(root, "opt", "tavrel")
+        self.assertEqual(contents(root), sorted(os.path.join("opt", "tavrel", name) for name in SHIPPED))
         self.start_from_menu(folder)
 
 

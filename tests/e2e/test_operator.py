@@ -11,7 +11,7 @@ import re
 import time
 import unittest
 
-from harness import QUESTION_TITLE, START_LINE, Race, data_folder, finish_lines, poll, shape
+from harness import PROGRAM_NAME, QUESTION_TITLE, START_LINE, WINE_PREFIX, Race, data_folder, finish_lines, poll, shape
 
 
 def count_lines(n):
@@ -132,6 +132,8 @@ class Operator(unittest.TestCase):
                 except Exception as failure:
                     self.fail(f"at '{step}': {type(failure).__name__}: {failure}")
 
+    @unittest.skipIf(WINE_PREFIX, "wine sets LOCALAPPDATA from its own prefix, so the test cannot give the journal "
+                                  "a folder of its own")
     def test_the_journal_keeps_every_action_and_a_deleted_line(self):
         stamp = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} "
         with data_folder() as data:
@@ -247,7 +249,7 @@ class Operator(unittest.TestCase):
             self.assertIn("garbage", race.stderr())
             for name, content in files.items():
                 self.assertEqual(race.read(name), content, name)
-            self.assertEqual(sorted(os.listdir(race.folder)), ["finish.txt", "start.txt", "tavrel", "tavrel.lock"])
+            self.assertEqual(sorted(os.listdir(race.folder)), ["finish.txt", "start.txt", PROGRAM_NAME, "tavrel.lock"])
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -65,6 +66,11 @@ private slots:
 
     // The design sets each text in a box of fixed size: wrapped, it must fit.
     void everyTextFitsItsLabel() {
+        if (QFontDatabase::families().isEmpty()) {
+            // Qt's offscreen platform has no fonts on Windows; the Windows build measures this on
+            // its own platform instead.
+            QSKIP("no fonts to measure on this platform");
+        }
         run->Open(QStringLiteral("OK"));
         for (QLabel* label : run->window->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a Windows program of the build under wine:  wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+#
+# PREFIX is the wine prefix of the build's tests, made on first use (by one caller at a time):
+# without Mono or Gecko, with the fonts the window names or their metric equivalents, since
+# wine does not find its own Tahoma in a fresh prefix. Wine drops host variables whose names
+# begin with QT_: a test passes them as WINEQT_..., which reach the program without the WINE.
+# A program that crashes ends (no debugger is started that would keep it open).
+set -eu
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [ ! -f "$prefix/.tavrel-ready" ]; then
+        rm -rf "$prefix"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+        fonts="$prefix/drive_c/windows/Fonts"
+        mkdir -p "$fonts"
+        cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+            /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf \
+            /usr/share/fonts/truetype/liberation/LiberationMono-*.ttf "$fonts/"
+        # The first program after new fonts registers them, which takes seconds: do it here.
+        wine cmd /c exit >/dev/null 2>&1
+        wineserver -w
+        touch "$prefix/.tavrel-ready"
+    fi
+) 9>"$prefix.lock"
+exec wine "$@"

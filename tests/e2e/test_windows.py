@@ -1,0 +1,122 @@
+"""The Windows program under wine: what only Windows has.
+
+A finish file held open by another program, the executable's own imports,
+and the release zip unpacked and started where an organiser would put it.
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, Race, Timeout, finish_lines, shape,
+                     shown_path)
+
+BUILD = os.environ.get("TAVREL_BUILD_DIR", "build-windows")
+VERSION = os.environ.get("TAVREL_VERSION", "")
+HOLD_FILE = os.environ.get("TAVREL_HOLD_FILE", "")
+
+# What a Windows installation has of its own (with the api-ms-win-* API sets); any other DLL would
+# have to ship beside the program.
+SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "d3d9.dll", "dwmapi.dll", "dxgi.dll", "gdi32.dll", "imm32.dll",
+               "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll", "oleaut32.dll", "setupapi.dll",
+               "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll",
+               "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "authz.dll", "mpr.dll", "dwrite.dll", "d3d11.dll",
+               "shcore.dll", "comctl32.dll", "uiautomationcore.dll", "bcrypt.dll", "crypt32.dll"}
+
+
+class Holder:
+    """Another Windows program holding `path` open without write or delete sharing."""
+
+    def __init__(self, race, name):
+        self.process = subprocess.Popen([*RUNNER, HOLD_FILE, shown_path(race.path(name))], env=race.display.env(),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 30
+        line = b""
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                self.release()
+                raise Timeout(f"{name} was not held")
+            chunk = os.read(self.process.stdout.fileno(), 64)
+            if not chunk:
+                raise AssertionError(f"hold_file ended: {self.process.stderr.read().decode(errors='replace')}")
+            line += chunk
+        assert line.strip() == b"held", line
+
+    def release(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Windows(unittest.TestCase):
+
+    def test_a_finish_file_held_by_another_program_ends_with_the_error_box_and_loses_nothing(self):
+        with Race() as race:
+            race.open("Return")
+            race.key("Return")
+            race.wait_file("start.txt", START_LINE.fullmatch)
+            race.type("245")
+            race.key("Return")
+            before = race.wait_file("finish.txt", lambda c: c.endswith(b"  245\r\n"))
+            holder = Holder(race, "finish.txt")
+            try:
+                race.key("Return")
+                race.window(ERROR_TITLE, timeout=30)
+                self.assertEqual(race.read("finish.txt"), before, "the held file is as it was")
+            finally:
+                holder.release()
+            self.assertEqual(race.dismiss_error(), 1)
+            message = race.stderr()
+            self.assertIn(shown_path(race.path("finish.txt")), message)
+            self.assertEqual(shape(finish_lines(race.read("finish.txt"))), ["001  T  245"])
+            self.assertEqual(sorted(os.listdir(race.folder)), sorted(["finish.txt", "start.txt",
+                                                                       os.path.basename(EXECUTABLE)]),
+                             "no temporary file left behind")
+
+    def test_the_program_needs_no_dll_beside_it(self):
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", EXECUTABLE], capture_output=True, text=True,
+                              check=True).stdout
+        imported = {line.split("DLL Name:")[1].strip().lower() for line in dump.splitlines() if "DLL Name:" in line}
+        self.assertTrue(imported, "the import table was read")
+        self.assertEqual({dll for dll in imported if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")},
+                         set(), "imports beyond Windows' own")
+
+    def test_the_release_zip_unpacks_to_a_folder_that_starts_where_it_is_put(self):
+        scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        try:
+            subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
+            name = f"tavrel-{VERSION}-windows"
+            self.assertEqual([n for n in os.listdir(scratch) if n.endswith(".zip")], [name + ".zip"])
+            with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
+                shipped = sorted(n for n in archive.namelist() if not n.endswith("/"))
+                self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
+                    "tavrel.exe", "README.md", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt", "Qt-copyright.txt",
+                    "Qt-bron.txt",
+                    "docs/window-awaiting-start.png", "docs/window-running.png"]))
+                # On the laptop: a folder whose name is not plain ASCII and has spaces.
+                laptop = os.path.join(scratch, "Bureaublad", "finish lijn geïnstalleerd")
+                archive.extractall(laptop)
+            folder = os.path.join(laptop, name)
+            with Race(folder=folder, copy=False) as race:
+                race.open("Return")
+                race.key("Return")
+                race.wait_file("start.txt", START_LINE.fullmatch)
+                race.key("Return")
+                self.assertEqual(len(finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 1))),
+                                 1)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
