@@ -92,9 +92,13 @@ bench: build
 	python3 bench/startup_bench.py build/tavrel build/bench/minimal_box
 	python3 bench/window_bench.py build/tavrel build/bench/bare_writer
 
-screenshots: build
+# docs/*.png: the window rendered offscreen, and tavrel.exe's real window under wine.
+screenshots: build windows-configure
 	mkdir -p docs
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
+	cmake --build build-windows -j $(JOBS) --target tavrel
+	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \
+	    TAVREL_WINE_PREFIX=$(CURDIR)/build-windows/wine-screenshot python3 screenshot.py $(CURDIR)/docs/window-windows.png
 
 clean:
 	rm -rf build build-asan build-fuzz build-windows

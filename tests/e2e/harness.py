@@ -17,9 +17,11 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 EXECUTABLE = os.environ.get("TAVREL_EXECUTABLE", "build/tavrel")
 PROGRAM_NAME = os.path.basename(EXECUTABLE)
@@ -341,10 +343,11 @@ class Race:
         return self.main_window
 
     def screenshot(self, path):
-        raw = path + ".xwd"
-        subprocess.run(["xwd", "-silent", "-id", self.main_window, "-out", raw], env=self.display.env(), check=True)
-        subprocess.run(["convert", raw, path], check=True)
-        os.unlink(raw)
+        """The main window as the X server shows it, as a PNG."""
+        dump = subprocess.run(["xwd", "-silent", "-id", self.main_window], env=self.display.env(), check=True,
+                              capture_output=True).stdout
+        with open(path, "wb") as f:
+            f.write(xwd_to_png(dump))
 
     # --- keys -----------------------------------------------------------------
 
@@ -453,6 +456,7 @@ class Race:
             raise Timeout(f"timed out waiting for {name} to match; it holds {shown!r}") from None
 
 
+<<<<<<< HEAD
 class FakeWallClock:
     """A wall clock for the program that the test moves while it runs
     (libfaketime, reading the offset from a file at every reading): it starts
@@ -497,6 +501,31 @@ class FakeWallClock:
 
     def close(self):
         os.unlink(self.file)
+=======
+def xwd_to_png(dump):
+    """An xwd dump of a true-colour window of 24 or 32 bits a pixel as a PNG."""
+    fields = struct.unpack(">25I", dump[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    masks = fields[14:17]
+    if bits_per_pixel not in (24, 32) or masks != (0xFF0000, 0xFF00, 0xFF):
+        raise ValueError(f"not a true-colour dump: {bits_per_pixel} bits, masks {masks}")
+    pixels = dump[header_size + 12 * ncolors:]
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    rows = bytearray()
+    for y in range(height):
+        row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
+        rows.append(0)
+        for x in range(0, width * step, step):
+            value = int.from_bytes(row[x:x + step], order)
+            rows += bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+>>>>>>> 8d7b7ce (README: how tavrel.exe is built, tested, packaged and started; its window under wine; the .deb; screenshot of the real window without ImageMagick)
 
 
 def finish_lines(content):
