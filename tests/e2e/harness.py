@@ -38,6 +38,7 @@ ERROR_TITLE = "Tavrel"
 
 # The system calls a thread waits in for its next event, by machine.
 WAITING_CALLS = {"x86_64": {7, 271}, "aarch64": {73}}  # poll, ppoll
+READ_CALLS = {"x86_64": 0, "aarch64": 63}
 
 # One finish line as the program writes it: number, race time, maybe a bib.
 LINE = re.compile(rb"\d{3,}  \d+:\d\d:\d\d(  \d*)?\r\n")
@@ -274,7 +275,11 @@ class Race:
 
     def program_pid(self):
         """The program's own process: the one started, or the one that what
-        went before it on the command line (strace, runuser) started."""
+        went before it on the command line (strace, runuser) started. Under
+        wine it is the one started: the runner and wine exec it in place."""
+        if WINE_PREFIX:
+            return self.process.pid
+
         def found():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended ({self.process.returncode}): {self.stderr()}")
@@ -299,6 +304,9 @@ class Race:
         its files or is showing a box."""
         pid = self.program_pid()
         waiting = WAITING_CALLS[platform.machine()]
+        if WINE_PREFIX:
+            # Under wine a thread waits for its events in a read of its reply pipe from wineserver.
+            waiting = waiting | {READ_CALLS[platform.machine()]}
 
         def idle():
             if self.process.poll() is not None:
