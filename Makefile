@@ -51,7 +51,7 @@ windows: windows-configure
 windows-configure: deps
 	qt=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && \
 	{ grep -qsF "$$qt/" build-windows/CMakeCache.txt || rm -rf build-windows; } && \
-	"$$qt/bin/qt-cmake" -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	"$$qt/bin/qt-cmake" -S . -B build-windows -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DTAVREL_BENCH=OFF
 
 # A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
@@ -77,7 +77,7 @@ WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p
     | grep -v '^build-windows/' | sort -u)
 lint: build windows-configure
 	clang-format --dry-run --Werror $(SOURCES)
-	git ls-files '*.cpp' ':!race/os_windows.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	git ls-files '*.cpp' ':!race/os_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
 # The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz, the same in
