@@ -206,6 +206,8 @@ class Race:
     whoever runs it.
     """
 
+    running = set()  # the races started and not yet closed
+
     def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None,
                  window_manager=False, data=None):
         self.owns_folder = folder is None
@@ -225,6 +227,7 @@ class Race:
         env = {**self.display.env(), "XDG_DATA_HOME": self.data, **(env or {})}
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr_file, start_new_session=True)
+        Race.running.add(self)
 
     # --- ending -----------------------------------------------------------
 
@@ -233,7 +236,8 @@ class Race:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.display.close()
-        if WINE_PREFIX:
+        Race.running.discard(self)
+        if WINE_PREFIX and not any(race.process.poll() is None for race in Race.running):
             # Wine's own processes keep the display they started on: the next program must start
             # wine anew, on its own display.
             subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=WINE_PREFIX), timeout=60,
@@ -464,7 +468,6 @@ class Race:
             raise Timeout(f"timed out waiting for {name} to match; it holds {shown!r}") from None
 
 
-<<<<<<< HEAD
 class FakeWallClock:
     """A wall clock for the program that the test moves while it runs
     (libfaketime, reading the offset from a file at every reading): it starts
@@ -509,7 +512,8 @@ class FakeWallClock:
 
     def close(self):
         os.unlink(self.file)
-=======
+
+
 def xwd_to_png(dump):
     """An xwd dump of a true-colour window of 24 or 32 bits a pixel as a PNG."""
     fields = struct.unpack(">25I", dump[:100])
@@ -533,7 +537,6 @@ def xwd_to_png(dump):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
->>>>>>> 8d7b7ce (README: how tavrel.exe is built, tested, packaged and started; its window under wine; the .deb; screenshot of the real window without ImageMagick)
 
 
 def finish_lines(content):

@@ -11,7 +11,7 @@ import math
 import time
 import unittest
 
-from harness import START_LINE, FakeWallClock, Race, finish_lines
+from harness import START_LINE, WINE_PREFIX, FakeWallClock, Race, finish_lines
 
 SLOW_FLUSHES = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync",
                 "-e", "inject=fsync:delay_exit=400000", "-e", "inject=fdatasync:delay_exit=400000"]
@@ -99,6 +99,7 @@ class Clock(unittest.TestCase):
         finally:
             clock.close()
 
+    @unittest.skipIf(WINE_PREFIX, "under wine the trace also holds up wine's own processes, started beneath it")
     def test_quick_presses_behind_slow_flushes(self):
         self.run_race("eight quick presses, every flush 400 ms", [0.3 + 0.25 * i for i in range(8)],
                       wrap=SLOW_FLUSHES)

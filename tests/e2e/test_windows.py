@@ -79,8 +79,8 @@ class Windows(unittest.TestCase):
             message = race.stderr()
             self.assertIn(shown_path(race.path("finish.txt")), message)
             self.assertEqual(shape(finish_lines(race.read("finish.txt"))), ["001  T  245"])
-            self.assertEqual(sorted(os.listdir(race.folder)), sorted(["finish.txt", "start.txt",
-                                                                       os.path.basename(EXECUTABLE)]),
+            self.assertEqual(sorted(os.listdir(race.folder)),
+                             sorted(["finish.txt", "start.txt", "tavrel.lock", os.path.basename(EXECUTABLE)]),
                              "no temporary file left behind")
 
     def test_the_program_needs_no_dll_beside_it(self):
