@@ -72,11 +72,12 @@ class Windows(unittest.TestCase):
             try:
                 race.key("Return")
                 race.window(ERROR_TITLE, timeout=30)
-                self.assertEqual(race.read("finish.txt"), before, "the held file is as it was")
+                self.assertEqual(race.read("finish.txt"), before, f"the held file is as it was: {race.stderr()}")
             finally:
                 holder.release()
-            self.assertEqual(race.dismiss_error(), 1)
+            status = race.dismiss_error()
             message = race.stderr()
+            self.assertEqual(status, 1, message)
             self.assertIn(shown_path(race.path("finish.txt")), message)
             self.assertEqual(shape(finish_lines(race.read("finish.txt"))), ["001  T  245"])
             self.assertEqual(sorted(os.listdir(race.folder)),
