@@ -7,6 +7,7 @@ namespace tavrel {
 namespace {
 
 constexpr int kSmallBibs = 100000;
+constexpr int kBlock = 1000;  // bibs per block of the table
 
 bool AllDigits(std::string_view bib) {
     for (const char c : bib) {
@@ -37,8 +38,10 @@ int& BibCounts::CountOf(std::string_view bib) {
     bib = Canonical(bib);
     const int number = SmallNumber(bib);
     if (number >= 0) {
-        if (small_.empty()) small_.resize(kSmallBibs, 0);
-        return small_[static_cast<std::size_t>(number)];
+        if (small_.empty()) small_.resize(kSmallBibs / kBlock);
+        std::unique_ptr<std::int32_t[]>& block = small_[static_cast<std::size_t>(number / kBlock)];
+        if (!block) block = std::make_unique<std::int32_t[]>(kBlock);
+        return block[number % kBlock];
     }
     const auto found = others_.find(bib);
     if (found != others_.end()) return found->second;
@@ -55,8 +58,10 @@ bool BibCounts::Remove(std::string_view bib) {
     bib = Canonical(bib);
     const int number = SmallNumber(bib);
     if (number >= 0) {
-        assert(!small_.empty() && small_[static_cast<std::size_t>(number)] > 0);
-        return --small_[static_cast<std::size_t>(number)] == 1;
+        assert(!small_.empty() && small_[static_cast<std::size_t>(number / kBlock)]);
+        std::int32_t& count = small_[static_cast<std::size_t>(number / kBlock)][number % kBlock];
+        assert(count > 0);
+        return --count == 1;
     }
     const auto found = others_.find(bib);
     assert(found != others_.end());
@@ -69,7 +74,10 @@ int BibCounts::Count(std::string_view bib) const {
     if (bib.empty()) return 0;
     bib = Canonical(bib);
     const int number = SmallNumber(bib);
-    if (number >= 0) return small_.empty() ? 0 : small_[static_cast<std::size_t>(number)];
+    if (number >= 0) {
+        if (small_.empty() || !small_[static_cast<std::size_t>(number / kBlock)]) return 0;
+        return small_[static_cast<std::size_t>(number / kBlock)][number % kBlock];
+    }
     const auto found = others_.find(bib);
     return found == others_.end() ? 0 : found->second;
 }

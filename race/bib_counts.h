@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,9 @@ private:
     int& CountOf(std::string_view bib);
 
     // Bibs 0 to 99 999, the ones races use, by number: no allocation per
-    // line; the table is made at the first such bib.
-    std::vector<std::int32_t> small_;
+    // line. The table is made in blocks, each at the first bib in it, so that
+    // a race holds only the ranges of bibs it uses.
+    std::vector<std::unique_ptr<std::int32_t[]>> small_;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }

@@ -31,7 +31,9 @@ TEST(BibCounts, DigitsCountAsNumbersAndAnythingElseAsText) {
         {"100000", "0100000", true}, {"12345678901234567890", "12345678901234567890", true},
         {"A12", "A12", true},        {"A12", "a12", false},
         {"12", "13", false},         {"1", "10", false},
-        {"7", "7 ", false},  // BibOf trims; the counts take the bib as given
+        {"7", "7 ", false},                                    // BibOf trims; the counts take the bib as given
+        {"999", "1000", false},      {"1000", "01000", true},  // across the edge of two blocks of the table
+        {"0", "99999", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -41,6 +43,7 @@ TEST(BibCounts, DigitsCountAsNumbersAndAnythingElseAsText) {
         EXPECT_EQ(counts.Count(c.a), c.same ? 2 : 1);
         counts.Remove(c.a);
         EXPECT_EQ(counts.Count(c.b), 1);
+        EXPECT_EQ(counts.Count("54321"), 0) << "a bib never added";
     }
 }
 
