@@ -15,6 +15,7 @@ import os
 import platform
 import random
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -88,12 +89,15 @@ class Display:
             number = random.randrange(1000, 30000)
             if self._start(number) and self._answers():
                 if window_manager:
-                    self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
-                                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                    # It is at work once it names itself on the root window;
-                    # a window mapped before that may be left unmanaged.
+                    # It is at work once it has run its start-up command. It
+                    # names itself on the root window before that, and a window
+                    # mapped between the two may never be shown.
+                    ready = os.path.join(self.runtime, "window-manager-ready")
+                    self.window_manager = subprocess.Popen(
+                        ["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)], env=self.env(),
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     try:
-                        poll("the window manager", self._managed)
+                        poll("the window manager", lambda: os.path.exists(ready))
                     except Timeout:
                         self.close()
                         raise
@@ -118,11 +122,6 @@ class Display:
                 reported += chunk
         self.name = ":" + reported.decode().strip()
         return True
-
-    def _managed(self):
-        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(), capture_output=True,
-                                text=True)
-        return "window id" in result.stdout
 
     def _answers(self):
         return subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env(), capture_output=True).returncode == 0
