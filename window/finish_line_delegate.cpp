@@ -11,6 +11,10 @@ FinishLineDelegate::FinishLineDelegate(const FinishList& list, QObject* parent)
 
 void FinishLineDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (option->text.size() > kLongestDrawn) {
+        option->text.truncate(kLongestDrawn);
+        option->text.append(QChar(0x2026));  // …
+    }
     const int row = index.row();
     if (row < 0 || row >= list_.Count() || !list_.BibRepeated(row)) return;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -15,7 +15,7 @@ import collections
 import os
 import unittest
 
-from harness import LINE, MAIN_TITLE, QUESTION_TITLE, WINE_PREFIX, Race, fake_clock, race_folder, shown_path
+from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, fake_clock, race_folder, shown_path
 
 START = b"9:30:00\r\n"
 FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
@@ -61,11 +61,6 @@ ROWS = [
     ("finish: 100 000 lines", START, numbered(100_000), False),
 ]
 
-# Rows that cannot run under wine, and why.
-NOT_UNDER_WINE = {
-    "finish: a line of a megabyte": "wine crashes outside the program while the list draws that line",
-}
-
 
 class HostileFiles(unittest.TestCase):
 
@@ -73,8 +68,6 @@ class HostileFiles(unittest.TestCase):
         for index, (name, start, finish, starts) in enumerate(ROWS):
             moment, race_time = MOMENTS[index % len(MOMENTS)]
             with self.subTest(name, clock=moment), race_folder() as folder:
-                if WINE_PREFIX and name in NOT_UNDER_WINE:
-                    self.skipTest(NOT_UNDER_WINE[name])
                 files = {"start.txt": start, "finish.txt": finish}
                 for file_name, content in files.items():
                     with open(os.path.join(folder, file_name), "wb") as f:

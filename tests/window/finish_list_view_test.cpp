@@ -1,10 +1,31 @@
 #include <QAbstractItemModel>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 
+#include <string>
+#include <vector>
+
+#include "window/finish_line_delegate.h"
 #include "window_fixture.h"
 
 namespace tavrel::testing {
+
+// The style of the window system, keeping the text of each line it is given to draw.
+class DrawnLines final : public QProxyStyle {
+public:
+    mutable QStringList texts;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            item != nullptr && element == CE_ItemViewItem) {
+            texts.append(item->text);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 // The finish list on screen: a view over the recorder's lines that hears of
 // each change once, keeps the selected line in view and shows what is on disk.
@@ -151,6 +172,57 @@ private slots:
         QVERIFY(InView(300));
         QCOMPARE(scroll->value(), scroll->maximum());
         QCOMPARE(run->window->focusWidget(), run->Bib());  // the window's own, after the boxes
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // A line of any length (a damaged or hand-edited finish file) is drawn
+    // like any other; a long one cut, as its first characters and a mark that
+    // it goes on. In the list and the file it stays whole. A row as wide as a
+    // megabyte of text is millions of pixels wide: more than the style of the
+    // window system can draw.
+    void aLongLineIsDrawnCut_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("length");
+        const int longest = int(FinishLineDelegate::kLongestDrawn);
+        // The last line is the one the list takes the size of its rows from.
+        QTest::newRow("the last line, a megabyte") << 2 << 1'000'000;
+        QTest::newRow("a middle line, a megabyte") << 1 << 1'000'000;
+        QTest::newRow("the last line, one too long") << 2 << longest + 1;
+        QTest::newRow("the last line, the longest drawn whole") << 2 << longest;
+    }
+
+    void aLongLineIsDrawnCut() {
+        QFETCH(int, row);
+        QFETCH(int, length);
+        std::vector<std::string> lines = {"001  0:12:07  245", "002  0:12:31", "003  0:13:30  8"};
+        lines[row] = (lines[row] + "  ").substr(0, 14);
+        lines[row] += std::string(length - lines[row].size(), '7');
+        std::string file;
+        for (const std::string& line : lines) file += line + "\r\n";
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", file);
+        run->Open(QStringLiteral("Annuleren"));
+        auto* style = new DrawnLines;
+        style->setParent(run->List());
+        run->List()->setStyle(style);
+        run->List()->viewport()->update();
+        QTRY_VERIFY(style->texts.size() >= 3);
+
+        QCOMPARE(run->ListAsFile(), file);
+        const QString whole = QString::fromStdString(lines[row]);
+        const qsizetype longest = FinishLineDelegate::kLongestDrawn;
+        const QString drawn = length > longest ? whole.left(longest) + QChar(0x2026) : whole;
+        QCOMPARE(style->texts.at(row), drawn);
+        for (int other = 0; other < 3; ++other) {
+            if (other != row) QCOMPARE(style->texts.at(other), QString::fromStdString(lines[other]));
+        }
+        // As wide as the text drawn, no wider.
+        const int width = run->LineRect(row).width();
+        QVERIFY2(width < run->List()->fontMetrics().horizontalAdvance(drawn) + 100, qPrintable(QString::number(width)));
+
+        // The race goes on.
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListCount(), 4);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
