@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,11 +24,16 @@ public:
     void SetStartButtonShown(bool) override {}
     void SetStartButtonEnabled(bool) override {}
     void ShowPhase(Phase) override {}
-    StartupChoice AskStartOrResume() override { return StartupChoice::Resume; }
+    StartupChoice AskStartOrResume(const std::function<void()>& whileAsking) override {
+        whileAsking();
+        return StartupChoice::Resume;
+    }
+    void AfterShown(std::function<void()> action) override { action(); }
     bool ConfirmDelete() override { return true; }
     bool ConfirmInsert() override { return true; }
     void LinesInserted(int, std::span<const std::string>) override {}
     void LineRemoved(int) override {}
+    void LinesCleared() override {}
     void LinesReplaced(int, std::span<const std::string>) override {}
     void SelectionSet(int) override {}
     void RepeatedBibsChanged() override {}

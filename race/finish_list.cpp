@@ -39,6 +39,13 @@ void FinishList::Load(std::vector<std::string> lines) {
     if (repeats) RepeatsChanged();
 }
 
+void FinishList::Clear() {
+    lines_ = {};
+    bibs_ = {};
+    selection_ = -1;
+    if (observer_ != nullptr) observer_->LinesCleared();
+}
+
 void FinishList::InsertAt(int index, std::string line) {
     assert(index >= 0 && index <= Count());
     lines_.insert(lines_.begin() + index, std::move(line));

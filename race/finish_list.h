@@ -16,6 +16,8 @@ public:
     // Lines first .. first + lines.size() - 1 are new; `lines` are their texts.
     virtual void LinesInserted(int first, std::span<const std::string> lines) = 0;
     virtual void LineRemoved(int index) = 0;
+    // Every line is gone, and the selection with them.
+    virtual void LinesCleared() = 0;
     // Lines first .. first + lines.size() - 1 now read as `lines`.
     virtual void LinesReplaced(int first, std::span<const std::string> lines) = 0;
     // The selection is now `index` (-1: none), whatever changed it.
@@ -60,6 +62,10 @@ public:
     // REQUIRES: the list is empty. The lines in the order that adding them
     // one by one gives, told to the observer as one insertion.
     void Load(std::vector<std::string> lines);
+
+    // Empties the list, its selection (-1) included, told to the observer as
+    // one change.
+    void Clear();
 
     // REQUIRES: 0 <= index <= Count(). The line goes exactly at index.
     void InsertAt(int index, std::string line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "race/finish_list.h"
@@ -37,8 +38,15 @@ public:
     virtual void ShowPhase(Phase phase) = 0;
 
     // The questions, each modal: returns once the operator has answered.
-    // Whether a new race begins or the stored one goes on.
-    virtual StartupChoice AskStartOrResume() = 0;
+    // Whether a new race begins or the stored one goes on. Once the question
+    // is on screen, `whileAsking` runs from the question's own event loop,
+    // at most once: the operator's answer waits for it. It may not run at all,
+    // as when the answer comes first.
+    virtual StartupChoice AskStartOrResume(const std::function<void()>& whileAsking) = 0;
+    // Runs `action` once the window is first on screen, from its event loop;
+    // at once when the window is already shown or there is none.
+    virtual void AfterShown(std::function<void()> action) = 0;
+
     // Whether the selected line is to be deleted; true for yes.
     virtual bool ConfirmDelete() = 0;
     // Whether a placeholder line is to go above the selected line; true for yes.

@@ -66,6 +66,18 @@ void RaceFiles::RememberIdentity(std::string_view name, Known& known) {
     if (!known.identity) known = {};  // gone at once: the next change replaces it
 }
 
+bool RaceFiles::StartFileUnchanged() { return Unchanged(kStartFileName, start_); }
+bool RaceFiles::FinishFileUnchanged() { return Unchanged(kFinishFileName, finish_); }
+
+bool RaceFiles::Unchanged(std::string_view name, const Known& known) {
+    if (!known.identity) return false;
+    try {
+        return file_.Identify(name) == known.identity;
+    } catch (const RaceError&) {
+        return false;
+    }
+}
+
 int RaceFiles::FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems) {
     for (int suffix = 1;; ++suffix) {
         bool free = true;

@@ -79,6 +79,13 @@ public:
     // in a vector with room for at least `room` lines. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0);
 
+    // Whether the file is still the one last read or written here: the same
+    // size, the same file and the same time stamp. False when it was not read
+    // or written here yet, when it is gone, and when it cannot be looked at.
+    // Changes nothing, and never throws.
+    bool StartFileUnchanged();
+    bool FinishFileUnchanged();
+
     std::string StartFilePath() const { return file_.PathOf(kStartFileName); }
     std::string FinishFilePath() const { return file_.PathOf(kFinishFileName); }
 
@@ -97,6 +104,7 @@ private:
     void Remember(std::string_view name, Known& known, std::string& content);
     // Takes the file's identity now as that of what `known` holds.
     void RememberIdentity(std::string_view name, Known& known);
+    bool Unchanged(std::string_view name, const Known& known);
     void SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known);
     void Store(std::string_view name, std::string_view stem, Known& known, std::string& content, bool mayAppend);
     void StoreFinishText();

@@ -40,15 +40,19 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureStartFile();
     files_.EnsureFinishFile();
 
-    const bool newRace = display_.AskStartOrResume() == StartupChoice::NewRace;
+    const bool newRace = display_.AskStartOrResume([this] { ReadAhead(); }) == StartupChoice::NewRace;
     journal_.Write(journal::ProgramStarted(appDir_, newRace ? "nieuw" : "verder"));
     if (newRace) {
+        DropStoredRace();
         Pending(journal::NewRace({}));  // the backups are known once made
         Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
         JournalPending();
+        storedStart_ = files_.ReadStart();
+    } else {
+        TakeStoredRace();
     }
 
-    const std::optional<TimeOfDay> start = files_.ReadStart();
+    const std::optional<TimeOfDay> start = storedStart_;
     if (!start) {
         if (!newRace) journal_.Write(journal::Resumed(std::nullopt, 0));
         display_.SetStartButtonShown(true);
@@ -57,8 +61,10 @@ void RaceRecorder::PrepareRace() try {
     }
     startTime_ = *start;
     raceClock_.Resume(startTime_);
-    LoadFinishList();
-    journal_.WriteLoaded(journal::Resumed(start, list_.Count()), list_.Lines());
+    finishCount_ = list_.Count();
+    ShowFinishCount();
+    resumeToJournal_ = true;
+    display_.AfterShown([this] { JournalResume(); });
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -70,6 +76,42 @@ void RaceRecorder::PrepareRace() try {
     Rescue(error);
 }
 
+void RaceRecorder::JournalResume() {
+    if (!resumeToJournal_) return;
+    resumeToJournal_ = false;
+    journal_.WriteLoaded(journal::Resumed(startTime_, list_.Count()), list_.Lines());
+}
+
+void RaceRecorder::ReadAhead() {
+    try {
+        ReadStoredRace();
+        readAhead_ = true;
+    } catch (const std::exception&) {
+        // Shown, if it still holds, by the resume that reads again.
+        DropStoredRace();
+    }
+}
+
+void RaceRecorder::TakeStoredRace() {
+    // The start file read ahead is the one that says whether there is a
+    // finish file to load; a race not started read none.
+    const bool unchanged = readAhead_ && files_.StartFileUnchanged() && (!storedStart_ || files_.FinishFileUnchanged());
+    if (unchanged) return;
+    DropStoredRace();
+    ReadStoredRace();
+}
+
+void RaceRecorder::DropStoredRace() {
+    readAhead_ = false;
+    storedStart_.reset();
+    if (list_.Count() > 0 || list_.Selection() != -1) list_.Clear();
+}
+
+void RaceRecorder::ReadStoredRace() {
+    storedStart_ = files_.ReadStart();
+    if (storedStart_) LoadFinishList();
+}
+
 void RaceRecorder::LoadFinishList() {
     // Room for a full race: a list that grows never holds its table of lines
     // twice, as a vector that moves to a bigger one does.
@@ -79,9 +121,7 @@ void RaceRecorder::LoadFinishList() {
                         " regels, meer dan de " + std::to_string(kMaxFinishes) +
                         " aankomsten die het programma kan tellen.");
     }
-    finishCount_ = static_cast<int>(lines.size());
     list_.Load(std::move(lines));
-    ShowFinishCount();
     // The window is not shown yet: the selection takes no focus, the first
     // focus goes to the bib-number field by the window's own order.
     list_.SetSelection(list_.Count() - 1);
@@ -205,6 +245,7 @@ void RaceRecorder::Correct(const FinishListEdit& edit, std::string entry) {
 }
 
 void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
+    JournalResume();  // before this action's change: the resume's lines are the list as loaded
     pending_ = std::move(entry);
     pendingEdit_ = edit;
     if (pendingEdit_) {
@@ -220,6 +261,7 @@ void RaceRecorder::JournalPending() {
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
+    JournalResume();
     std::string message = error.what();
     // The action that failed is journaled too: the emergency copy holds it.
     std::vector<std::string> entries;

@@ -51,6 +51,22 @@ public:
 
     // Once, before the window is shown: creates missing race files, asks the
     // start-up question, and either awaits the start or resumes the stored race.
+    // While the question is open the stored race is read into the list, as a
+    // resume takes it, so that the answer "Annuleren" finds it ready; nothing
+    // on disk changes before the answer. A resume takes the race files as
+    // they are at the answer: one that changed since is read again. What
+    // goes wrong reading shows at the resume only, as the resume's own error;
+    // a new race drops what was read.
+    //
+    // The journal's record of a resume of a started race (HERVAT and one
+    // GELADEN line per finish line, some 2 MB at 30 000 lines) is written
+    // once the window is on screen (RaceDisplay::AfterShown): nothing on the
+    // screen waits for it, and the journal guards against a lost medium, not
+    // a crash of these milliseconds. Every journaled action writes it first
+    // if it is still to be written, before the action changes anything, so
+    // the journal keeps its order (the start-up line with the answer, the
+    // resume, its lines, then the actions) and a key pressed meanwhile keeps
+    // the moment of its press.
     void PrepareRace();
     // The start signal, given at the monotonic moment `signal` (the press
     // of the key or the button), or now. REQUIRES: awaiting start.
@@ -98,7 +114,20 @@ private:
     // Journals the pending action, whose race files have just been written.
     void JournalPending();
     TimeOfDay Now();
+    // The stored race into storedStart_ and, once it has started, its finish
+    // file into the list. REQUIRES: the list is empty.
+    void ReadStoredRace();
     void LoadFinishList();
+    // While the start-up question is open: ReadStoredRace, or nothing when
+    // it fails.
+    void ReadAhead();
+    // After the answer "Annuleren": the stored race in the race files as they
+    // are now, the one read ahead when both are unchanged since.
+    void TakeStoredRace();
+    // Empties the list of a race read ahead.
+    void DropStoredRace();
+    // The journal's record of the resume, if it is still to be written.
+    void JournalResume();
     // The correction on disk first, then in the list and so on the display.
     void Correct(const FinishListEdit& edit, std::string entry);
     // After a renumbering correction: the counter and the selection on the last line.
@@ -122,6 +151,11 @@ private:
     std::optional<FinishListEdit> pendingEdit_;
     std::string pendingLine_;  // what pendingEdit_'s line refers to
     FinishList list_;
+    // The stored race read while the start-up question was open: its start
+    // time (nothing: not started) in storedStart_, its lines in list_.
+    bool readAhead_ = false;
+    std::optional<TimeOfDay> storedStart_;
+    bool resumeToJournal_ = false;  // the record of the resume is not written yet
 
     TimeOfDay startTime_ = 0;
     int elapsedTime_ = 0;

@@ -29,6 +29,12 @@ void FinishListModel::LineRemoved(int index) {
     endRemoveRows();
 }
 
+void FinishListModel::LinesCleared() {
+    beginResetModel();
+    rows_ = 0;
+    endResetModel();
+}
+
 void FinishListModel::LinesReplaced(int first, int count) {
     if (count <= 0) return;
     emit dataChanged(index(first), index(first + count - 1), {Qt::DisplayRole});

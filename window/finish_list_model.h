@@ -25,6 +25,8 @@ public:
     // REQUIRES: told of every change of the list, in order.
     void LinesInserted(int first, int count);
     void LineRemoved(int index);
+    // Every row gone at once, as a reset of the model.
+    void LinesCleared();
     // One change for all the lines from first on, however many.
     void LinesReplaced(int first, int count);
 

@@ -11,7 +11,10 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QTimer>
+
+#include <utility>
 
 #include "window/bib_field.h"
 #include "window/finish_line_delegate.h"
@@ -259,6 +262,26 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    // Posted: it runs once show() has put the window on the screen.
+    if (afterShown_) {
+        QTimer::singleShot(0, this, [this, action = std::exchange(afterShown_, nullptr)] {
+            Run([&action](RaceRecorder&) { action(); });
+        });
+    }
+}
+
+void MainWindow::AfterShown(std::function<void()> action) {
+    if (shown_) {
+        action();
+    } else {
+        afterShown_ = std::move(action);
+    }
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblClock_ && event->type() == QEvent::MouseButtonRelease) {
         Run(&RaceRecorder::RefreshTimeOfDay);
@@ -302,7 +325,14 @@ void MainWindow::KeepFocusInBibField() {
     txtTeller_->setFocusPolicy(Qt::NoFocus);
 }
 
-StartupChoice MainWindow::AskStartOrResume() { return tavrel::AskStartOrResume(this); }
+StartupChoice MainWindow::AskStartOrResume(const std::function<void()>& whileAsking) {
+    return tavrel::AskStartOrResume(this, [&] {
+        whileAsking();
+        // The window's geometry is fixed: a list read meanwhile is laid out
+        // now, while the operator reads, and not again when the window shows.
+        lstFinish_->doItemsLayout();
+    });
+}
 bool MainWindow::ConfirmDelete() { return tavrel::ConfirmDelete(this); }
 bool MainWindow::ConfirmInsert() { return tavrel::ConfirmInsert(this); }
 
@@ -317,6 +347,11 @@ void MainWindow::LinesInserted(int first, std::span<const std::string> lines) {
 void MainWindow::LineRemoved(int index) {
     const QScopedValueRollback showing(showingListChange_, true);
     finishModel_->LineRemoved(index);
+}
+
+void MainWindow::LinesCleared() {
+    const QScopedValueRollback showing(showingListChange_, true);
+    finishModel_->LinesCleared();
 }
 
 void MainWindow::LinesReplaced(int first, std::span<const std::string> lines) {

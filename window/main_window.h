@@ -60,6 +60,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,11 +83,13 @@ private:
     void SetStartButtonShown(bool shown) override;
     void SetStartButtonEnabled(bool enabled) override;
     void ShowPhase(Phase phase) override;
-    StartupChoice AskStartOrResume() override;
+    StartupChoice AskStartOrResume(const std::function<void()>& whileAsking) override;
+    void AfterShown(std::function<void()> action) override;
     bool ConfirmDelete() override;
     bool ConfirmInsert() override;
     void LinesInserted(int first, std::span<const std::string> lines) override;
     void LineRemoved(int index) override;
+    void LinesCleared() override;
     void LinesReplaced(int first, std::span<const std::string> lines) override;
     void SelectionSet(int index) override;
     void RepeatedBibsChanged() override;
@@ -100,6 +103,8 @@ private:
     // While the list shows a change of the recorder's: the view's own
     // selection moves are not the operator's.
     bool showingListChange_ = false;
+    std::function<void()> afterShown_;  // runs once the window is first shown
+    bool shown_ = false;
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
 

@@ -1,7 +1,11 @@
 #include "window/message_boxes.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace tavrel {
 
@@ -21,8 +25,33 @@ const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 
 enum class Buttons { OkCancel, YesNo };
 
-// True when the first, default button was pressed.
-bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Icon icon) {
+// Runs an action once, from the event loop, after the first paint of the
+// widget it watches: the widget is then on screen, so the action delays no
+// more than the handling of what comes next.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && action_) {
+            watched->removeEventFilter(this);
+            // Posted: the paint is shown before the action runs.
+            QTimer::singleShot(0, this, std::exchange(action_, nullptr));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// True when the first, default button was pressed. `whileAsking` (if any)
+// runs once the box is on screen.
+bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Icon icon,
+         const std::function<void()>& whileAsking = {}) {
     QMessageBox box(icon, kTitle, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     const bool okCancel = buttons == Buttons::OkCancel;
@@ -32,15 +61,17 @@ bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Ico
                                         okCancel ? QMessageBox::RejectRole : QMessageBox::NoRole);
     box.setDefaultButton(first);
     box.setEscapeButton(second);
+    // Owned by the box: gone with it, and so is its action if still waiting.
+    if (whileAsking) new AfterFirstPaint(&box, whileAsking);
     box.exec();
     return box.clickedButton() == first;
 }
 
 }  // namespace
 
-StartupChoice AskStartOrResume(QWidget* parent) {
-    return Ask(parent, kStartupQuestion, Buttons::OkCancel, QMessageBox::NoIcon) ? StartupChoice::NewRace
-                                                                                 : StartupChoice::Resume;
+StartupChoice AskStartOrResume(QWidget* parent, const std::function<void()>& whileAsking) {
+    return Ask(parent, kStartupQuestion, Buttons::OkCancel, QMessageBox::NoIcon, whileAsking) ? StartupChoice::NewRace
+                                                                                              : StartupChoice::Resume;
 }
 
 bool ConfirmDelete(QWidget* parent) { return Ask(parent, kDeleteQuestion, Buttons::YesNo, QMessageBox::Question); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "race/race_display.h"
 
 class QWidget;
@@ -10,8 +12,10 @@ namespace tavrel {
 // with Dutch buttons; the first button is the default (Enter), Escape
 // answers the second. Each returns once the operator has answered.
 
-// "OK" begins a new race, "Annuleren" goes on with the stored one.
-StartupChoice AskStartOrResume(QWidget* parent);
+// "OK" begins a new race, "Annuleren" goes on with the stored one. Once the
+// box has been painted, `whileAsking` runs once from its event loop, unless
+// the box is answered first.
+StartupChoice AskStartOrResume(QWidget* parent, const std::function<void()>& whileAsking);
 // "Ja" deletes the selected line, "Nee" keeps it: true for "Ja".
 bool ConfirmDelete(QWidget* parent);
 // "Ja" inserts a placeholder line, "Nee" does not: true for "Ja".

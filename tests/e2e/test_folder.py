@@ -11,7 +11,8 @@ import glob
 import os
 import unittest
 
-from harness import ERROR_TITLE, LINE, QUESTION_TITLE, START_LINE, Race, finish_lines, race_folder, shape, shown_path
+from harness import (ERROR_TITLE, LINE, PROGRAM_NAME, QUESTION_TITLE, START_LINE, Race, finish_lines, race_folder,
+                     shape, shown_path)
 
 
 def count_lines(n):
@@ -123,6 +124,29 @@ class OneFolder(unittest.TestCase):
                 self.assertTrue(lines[3].startswith(b"005  "), "four lines were loaded")
                 self.assertEqual(lines[4:], [b"", b""], "the empty line last, like every line with CR LF")
                 self.assertEqual(glob.glob(os.path.join(folder, "finish-*.txt")), [])
+
+    def test_a_finish_file_edited_while_the_question_shows_is_resumed_as_edited(self):
+        # The program reads the stored race while the operator reads the
+        # question; the resume takes the files as they are at the answer.
+        with race_folder() as folder:
+            stored = {"start.txt": b"9:30:00\r\n", "finish.txt": b"001  0:12:07\r\n002  0:12:31\r\n"}
+            for name, content in stored.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(content)
+            with Race(folder=folder) as race:
+                race.window(QUESTION_TITLE)
+                race.wait_idle()
+                for name, content in stored.items():
+                    self.assertEqual(race.read(name), content, f"{name} while the question is shown")
+                self.assertEqual(sorted(os.listdir(folder)), ["finish.txt", "start.txt", PROGRAM_NAME, "tavrel.lock"])
+                with open(race.path("finish.txt"), "ab") as f:
+                    f.write(b"003  0:12:40  7\r\n")
+                race.open("Escape")
+                race.key("Return")
+                lines = finish_lines(race.wait_file("finish.txt", count_lines(4)))
+                self.assertEqual(lines[:3], ["001  0:12:07", "002  0:12:31", "003  0:12:40  7"])
+                self.assertRegex(lines[3], r"^004  \d+:\d\d:\d\d$")
+                self.assertEqual(glob.glob(os.path.join(folder, "finish-*.txt")), [], "nothing to keep aside")
 
 
 if __name__ == "__main__":

@@ -73,6 +73,7 @@ public:
         mirror.LinesInserted(first, texts);
     }
     void LineRemoved(int index) override { mirror.LineRemoved(index); }
+    void LinesCleared() override { mirror.LinesCleared(); }
     void LinesReplaced(int first, std::span<const std::string> texts) override {
         replaced.emplace_back(first, static_cast<int>(texts.size()));
         mirror.LinesReplaced(first, texts);
@@ -209,6 +210,26 @@ TEST(FinishList, BibRepeatedFollowsEveryChange) {
     list.Add("010  0:00:10  045");
     EXPECT_TRUE(list.BibRepeated(list.Count() - 2));
     EXPECT_TRUE(list.BibRepeated(list.Count() - 1));
+}
+
+// A list read and then dropped (a new race after all) is as a new list: no
+// line, no selection, no bib counted.
+TEST(FinishList, ClearLeavesAListAsNew) {
+    CountingView view;
+    FinishList list;
+    list.SetObserver(&view);
+    list.Load({"001  0:00:01  12", "002  0:00:02  12", "003  0:00:03  7"});
+    list.SetSelection(2);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Selection(), -1);
+    EXPECT_EQ(view.mirror.lines, std::vector<std::string>{});
+    EXPECT_EQ(view.mirror.selection, -1);
+
+    list.Load({"001  0:00:01  12", "002  0:00:02  7"});
+    EXPECT_FALSE(list.BibRepeated(0)) << "the bibs of the lines cleared no longer count";
+    EXPECT_FALSE(list.BibRepeated(1));
+    EXPECT_EQ(view.mirror.lines, list.Lines());
 }
 
 // The finish file takes an edit before the list does: both must come out the same.

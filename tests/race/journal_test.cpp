@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -80,6 +82,13 @@ protected:
             lines.push_back(line);
         }
         return lines;
+    }
+
+    // The lines of the journal's last run, from its empty first line on.
+    Lines ThisRun() const {
+        const Lines lines = JournalLines();
+        const auto begun = std::find(lines.rbegin(), lines.rend(), "");
+        return begun == lines.rend() ? lines : Lines(std::prev(begun.base()), lines.end());
     }
 
     void At(int hours, int minutes, int seconds, int millisecond = 0) {
@@ -179,6 +188,61 @@ TEST_F(Journal, APressHandledLateIsJournaledAtTheMomentOfThePress) {
         const std::string text = folder.Read(JournalFileName(race.Path())).value_or("");
         EXPECT_NE(text.find(c.started), std::string::npos) << text;
         EXPECT_NE(text.find(c.finished), std::string::npos) << text;
+    }
+}
+
+// A resume's record is written once the window is on screen; an action the
+// operator is quicker with writes it first, as the list was loaded, and
+// keeps the moment of its own press.
+TEST_F(Journal, AResumeIsJournaledOnceShownAndBeforeAnyAction) {
+    const std::string map = "map=" + journal::Quoted(dir.Path());
+    const std::string at = "2026-12-22 10:20:00.";
+    const struct {
+        const char* name;
+        std::function<void(RaceRecorder&)> action;
+        std::string journaled;  // the action's line; empty: none
+        const char* written;    // the millisecond the resume's record is written at
+    } cases[] = {
+        {"the window shows", nullptr, "", "250"},
+        {"a finish pressed before the record was written",
+         [this](RaceRecorder& r) {
+             const MonotonicTime pressed = clock.MonotonicNow();
+             At(10, 20, 0, 300);
+             r.RecordFinish("31", pressed);
+         },
+         at + "300 AANKOMST regel=3 druktijd=10:20:00.250 wedstrijdtijd=0:20:00 borstnr=31 "
+              "lijn=\"003  0:20:00  31\"",
+         "300"},
+        {"a bib", [](RaceRecorder& r) { r.AttachBib("7"); },
+         at + "250 BORSTNR regel=2 borstnr=7 oud=\"002  0:12:31\" nieuw=\"002  0:12:31  7\"", "250"},
+        {"a line deleted", [](RaceRecorder& r) { r.DeleteLine(); }, at + "250 VERWIJDERD regel=2 lijn=\"002  0:12:31\"",
+         "250"},
+        {"a line inserted", [](RaceRecorder& r) { r.InsertPlaceholder(); },
+         at + "250 TUSSENGEVOEGD regel=2 lijn=\"002  9:59:59\"", "250"},
+    };
+    const std::string started = at + "250 OPSTART " + map + " antwoord=verder";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", "001  0:12:07  245\r\n002  0:12:31\r\n");
+        NewRecorder();
+        display->holdAfterShown = true;
+        display->startupChoices.push_back(StartupChoice::Resume);
+        At(10, 20, 0, 250);
+        recorder->PrepareRace();
+        EXPECT_EQ(ThisRun(), (Lines{"", started}));
+
+        if (c.action) c.action(*recorder);
+        ASSERT_TRUE(display->afterShown);
+        display->afterShown();
+        std::string stamp = at;
+        stamp += c.written;
+        Lines expected{"", started, stamp + " HERVAT start=10:00:00 regels=2",
+                       stamp + " GELADEN regel=1 lijn=\"001  0:12:07  245\"",
+                       stamp + " GELADEN regel=2 lijn=\"002  0:12:31\""};
+        if (!c.journaled.empty()) expected.push_back(c.journaled);
+        EXPECT_EQ(ThisRun(), expected);
+        EXPECT_EQ(FinishFile(), ListAsFile());
     }
 }
 

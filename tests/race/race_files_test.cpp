@@ -339,6 +339,49 @@ TEST_F(RaceFilesTest, ABackupOfAChangedFileNeverOverwritesAnother) {
     EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n002  0:00:02\r\n");
 }
 
+// Whether a race file is still the one last read or written here: a resume
+// asks it of the files read while the start-up question was open.
+TEST_F(RaceFilesTest, AFileIsUnchangedUntilSomethingElseChangesIt) {
+    const struct {
+        const char* name;
+        std::function<void(const testing::TempDir&, const std::string&)> change;
+        bool unchanged;
+    } cases[] = {
+        {"nothing", [](const testing::TempDir&, const std::string&) {}, true},
+        {"a line added",
+         [](const testing::TempDir& d, const std::string& name) { d.Write(name, *d.Read(name) + "x\r\n"); }, false},
+        {"replaced by a copy of itself",
+         [](const testing::TempDir& d, const std::string& name) {
+             d.Write("copy.txt", *d.Read(name));
+             std::filesystem::rename(FromUtf8(d.PathOf("copy.txt")), FromUtf8(d.PathOf(name)));
+         },
+         false},
+        {"removed",
+         [](const testing::TempDir& d, const std::string& name) { std::filesystem::remove(FromUtf8(d.PathOf(name))); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("start.txt", "9:30:00\r\n");
+        dir.Write("finish.txt", "001  0:00:01\r\n");
+        RaceFiles fresh{fs, clock, dir.Path()};
+        EXPECT_FALSE(fresh.StartFileUnchanged()) << "not read yet";
+        EXPECT_FALSE(fresh.FinishFileUnchanged()) << "not read yet";
+        fresh.ReadStart();
+        fresh.ReadFinishLines();
+        c.change(dir, "start.txt");
+        c.change(dir, "finish.txt");
+        EXPECT_EQ(fresh.StartFileUnchanged(), c.unchanged);
+        EXPECT_EQ(fresh.FinishFileUnchanged(), c.unchanged);
+
+        // What it writes itself is what it knows.
+        fresh.WriteStart(10 * 3600);
+        fresh.SaveFinishList({"001  0:00:01", "002  0:00:02"});
+        EXPECT_TRUE(fresh.StartFileUnchanged());
+        EXPECT_TRUE(fresh.FinishFileUnchanged());
+    }
+}
+
 TEST(BackupFileName, DateAndTimeOfDay) {
     EXPECT_EQ(BackupFileName("finish", {2026, 1, 2, 3 * 3600 + 4 * 60 + 5}), "finish-20260102-030405.txt");
     EXPECT_EQ(BackupFileName("finish", {2026, 12, 22, 86399}, 3), "finish-20261222-235959-3.txt");

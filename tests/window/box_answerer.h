@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace tavrel::testing {
 
@@ -15,10 +20,15 @@ public:
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
-    void Answer(const QString& buttonText) { answers_.append(buttonText); }
+    void Answer(const QString& buttonText) { answers_.append({buttonText, {}}); }
+    // The same, once `ready` holds while the box is open, or after ten
+    // seconds without it (the test then finds what is missing).
+    void AnswerWhen(const QString& buttonText, std::function<bool()> ready) {
+        answers_.append({buttonText, std::move(ready)});
+    }
     int Pending() const { return static_cast<int>(answers_.size()); }
     // Presses Escape instead of a button.
-    void Escape() { answers_.append(QString()); }
+    void Escape() { answers_.append({QString(), {}}); }
 
     QStringList titles, texts;
     QStringList buttons;  // the button texts of each box, joined by "|"
@@ -26,8 +36,14 @@ public:
 private:
     void Poll();
 
-    QStringList answers_;
+    struct QueuedAnswer {
+        QString buttonText;  // empty: Escape
+        std::function<bool()> ready;
+    };
+
+    QList<QueuedAnswer> answers_;
     QTimer timer_;
+    QElapsedTimer waiting_;  // since a box waits for its answer to be ready
 };
 
 }  // namespace tavrel::testing

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,39 @@ private:
         QApplication::sendEvent(run->Bib(), &release);
     }
 
+    // The window started on the race files, answering the start-up question
+    // with `answer` only once the list holds the stored race read while the
+    // question is open; `change` then runs before the answer. Returns whether
+    // the list held it.
+    bool OpenOnceRead(const QString& answer, int lines, const std::function<void()>& change = {}) {
+        bool read = false;
+        run->boxes = std::make_unique<BoxAnswerer>();
+        run->boxes->AnswerWhen(answer, [&] {
+            read = run->ListCount() == lines && run->CurrentRow() == lines - 1;
+            if (read && change) change();
+            return read;
+        });
+        run->Create();
+        run->window->PrepareRace();
+        run->window->show();
+        if (!QTest::qWaitForWindowActive(run->window.get())) return false;
+        return read;
+    }
+
+    // After a resume: the last line selected and in view, the list at its
+    // end, the focus in the bib-number field, the list what is on disk.
+    void ExpectResumedAtTheLastLine(int lines) {
+        QCOMPARE(run->ListCount(), lines);
+        QCOMPARE(run->CurrentRow(), lines - 1);
+        QVERIFY(run->List()->selectionModel()->isRowSelected(lines - 1));
+        QTRY_VERIFY(InView(lines - 1));
+        QScrollBar* scroll = run->List()->verticalScrollBar();
+        QCOMPARE(scroll->value(), scroll->maximum());
+        QCOMPARE(run->window->focusWidget(), run->Bib());
+        QCOMPARE(run->Counter(), QString::number(lines));
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
     bool InView(int row) const {
         const QRect line = run->LineRect(row);
         return line.isValid() && run->List()->viewport()->rect().contains(line);
@@ -139,6 +173,35 @@ private slots:
         QTRY_VERIFY(InView(499));
         QCOMPARE(run->ListLines().first(), QStringLiteral("001  0:00:01  1"));
         QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // The stored race is read and laid out while the start-up question is
+    // open: after "Annuleren" it shows as a resume always did.
+    void aRaceReadWhileTheQuestionIsOpenShowsAsAResume() {
+        WriteRace(500);
+        QVERIFY(OpenOnceRead(QStringLiteral("Annuleren"), 500));
+        ExpectResumedAtTheLastLine(500);
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        ExpectResumedAtTheLastLine(501);
+    }
+
+    // The finish file changed while the question was open: the resume shows
+    // it as it is at the answer.
+    void aFinishFileChangedBeforeTheAnswerShowsAsItIsThen() {
+        WriteRace(500);
+        QVERIFY(OpenOnceRead(QStringLiteral("Annuleren"), 500, [this] { WriteRace(600); }));
+        ExpectResumedAtTheLastLine(600);
+    }
+
+    // "OK" after all: the race read meanwhile is gone from the window.
+    void okAfterTheRaceWasReadShowsAnEmptyList() {
+        WriteRace(500);
+        QVERIFY(OpenOnceRead(QStringLiteral("OK"), 500));
+        QCOMPARE(run->ListCount(), 0);
+        QCOMPARE(run->CurrentRow(), -1);
+        QCOMPARE(run->Counter(), QString());
+        QVERIFY(run->Start()->isVisible());
+        QCOMPARE(run->FinishFile(), "");
     }
 
     // What the operator sees after each action: the selected line in view,

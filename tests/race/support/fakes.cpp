@@ -114,8 +114,11 @@ MonotonicTime FakeClock::FollowingClock::Now() {
 
 void FakeClock::FollowingClock::Ignore() { wallSeen_ = NanosecondsIntoDay(wall_.now); }
 
-StartupChoice FakeDisplay::AskStartOrResume() {
+StartupChoice FakeDisplay::AskStartOrResume(const std::function<void()>& whileAsking) {
     questions.push_back(Question::StartOrResume);
+    if (whenAsked) whenAsked();
+    if (runWhileAsking) whileAsking();
+    if (beforeAnswer) beforeAnswer();
     if (startupChoices.empty()) return StartupChoice::NewRace;
     const StartupChoice choice = startupChoices.front();
     startupChoices.pop_front();
@@ -138,6 +141,12 @@ void FakeDisplay::LinesInserted(int first, std::span<const std::string> texts) {
 void FakeDisplay::LineRemoved(int index) {
     Shown();
     lines.erase(lines.begin() + index);
+}
+
+void FakeDisplay::LinesCleared() {
+    Shown();
+    lines.clear();
+    selection = -1;
 }
 
 void FakeDisplay::LinesReplaced(int first, std::span<const std::string> texts) {

@@ -80,7 +80,8 @@ private:
 
 // Records what the race record asks of the window, and answers its questions
 // from queues (an empty queue answers as the default button would: a new
-// race, yes).
+// race, yes). The start-up question runs what is to run while it is open,
+// as the window does once it is on screen, unless told otherwise.
 class FakeDisplay final : public RaceDisplay {
 public:
     enum class Question { StartOrResume, Delete, Insert };
@@ -125,12 +126,20 @@ public:
         Shown();
         phase = shown;
     }
-    StartupChoice AskStartOrResume() override;
+    StartupChoice AskStartOrResume(const std::function<void()>& whileAsking) override;
+    void AfterShown(std::function<void()> action) override {
+        if (holdAfterShown) {
+            afterShown = std::move(action);
+        } else {
+            action();
+        }
+    }
     bool ConfirmDelete() override { return Confirm(Question::Delete); }
     bool ConfirmInsert() override { return Confirm(Question::Insert); }
 
     void LinesInserted(int first, std::span<const std::string> texts) override;
     void LineRemoved(int index) override;
+    void LinesCleared() override;
     void LinesReplaced(int first, std::span<const std::string> texts) override;
     void SelectionSet(int index) override {
         Shown();
@@ -153,6 +162,16 @@ public:
     std::optional<bool> startShown, startEnabled;
     std::optional<Phase> phase;
     std::deque<StartupChoice> startupChoices;
+    // Whether the start-up question runs its `whileAsking`: false for an
+    // answer given before the question was on screen.
+    bool runWhileAsking = true;
+    // Called while the start-up question is open: before and after its
+    // `whileAsking`.
+    std::function<void()> whenAsked, beforeAnswer;
+    // Whether what is to run once the window is shown waits in afterShown,
+    // for the test to run; by default it runs at once.
+    bool holdAfterShown = false;
+    std::function<void()> afterShown;
     std::deque<bool> confirmations;
     std::vector<Question> questions;  // in the order asked
     std::vector<std::string> lines;   // the mirrored list
