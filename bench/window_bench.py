@@ -1,7 +1,9 @@
 """The whole program in a real X window, each action timed from its key
 press (XTEST) to its write reaching the finish file (inotify), beside a bare
 Qt program doing the same flushed writes on the same display in the same
-run; then the resume of a stored race and the program's peak memory.
+run; then the resume of a stored race (to the main window on screen, and to
+its record in the journal, which follows the window) and the program's peak
+memory.
 
     python3 bench/window_bench.py build/tavrel build/bench/bare_writer [RUNS]
 
@@ -55,7 +57,7 @@ class FileWatch:
                 return
 
     def wait(self, name, mask, timeout=20.0):
-        """The monotonic time of the event, read as soon as it arrives."""
+        """The monotonic time of the event (on `name`, or on any file for None), read as soon as it arrives."""
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
@@ -68,7 +70,7 @@ class FileWatch:
                 _, event_mask, _, length = struct.unpack_from("iIII", data, offset)
                 event_name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
                 offset += 16 + length
-                if event_name == name and event_mask & mask:
+                if name in (None, event_name) and event_mask & mask:
                     return now
 
     def close(self):
@@ -155,14 +157,17 @@ class Program:
         with open(os.path.join(self.folder, "finish.txt"), "wb") as f:
             f.write(b"".join(b"%03d  0:00:%02d  %d\r\n" % (n, n % 60, n) for n in range(1, lines + 1)))
         self.watch = FileWatch(self.folder)
+        # The journal as in a race, but in the run's own folder, removed with it.
+        self.data = os.path.join(self.folder, "data")
+        os.makedirs(os.path.join(self.data, "tavrel"))
+        self.journal_watch = FileWatch(os.path.join(self.data, "tavrel"))
         self.process = None
         self.main = None
 
     def start(self):
         self.keys.drain()
-        # The journal as in a race, but in the run's own folder, removed with it.
         env = self.display.env()
-        env["XDG_DATA_HOME"] = os.path.join(self.folder, "data")
+        env["XDG_DATA_HOME"] = self.data
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
 
@@ -173,16 +178,20 @@ class Program:
         self.display.xdotool("windowfocus", "--sync", wid, check=False)
 
     def resume(self):
-        """Answers the start-up question with Escape ("Annuleren"): the time until the main window is mapped."""
+        """Answers the start-up question with Escape ("Annuleren"): the times until the main window is mapped
+        and until the journal is closed after its second write (the answer's line, then the resume's record)."""
         box = self.window(QUESTION_TITLE)
         self.focus(box)
         time.sleep(SETTLE)
         self.keys.drain()
+        self.journal_watch.drain()
         pressed = self.keys.press("Escape")
         shown = self.keys.wait_mapped(self.title)
+        self.journal_watch.wait(None, IN_CLOSE_WRITE)
+        journaled = self.journal_watch.wait(None, IN_CLOSE_WRITE)
         self.main = self.window(self.title)
         self.focus(self.main)
-        return shown - pressed
+        return shown - pressed, journaled - pressed
 
     def open_bare(self):
         self.main = self.window(self.title)
@@ -250,6 +259,7 @@ class Program:
             os.killpg(self.process.pid, 9)
             self.process.wait()
         self.watch.close()
+        self.journal_watch.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -286,17 +296,18 @@ def measure(display, keys, program, floor, runs):
         try:
             tavrel.start()
             resume = [tavrel.resume()]
-            memory[lines] = resumed[lines] = tavrel.peak_memory_kb()
-            if lines == 0:
-                # Resumes at 0 lines only, a few more times for a steady figure.
+            if lines in (0, SIZES[-1]):
+                # The ratio's two resumes, a few more times for steady figures.
                 for _ in range(runs - 1):
                     tavrel.close()
-                    tavrel = Program(display, keys, program, 0, MAIN_TITLE)
+                    tavrel = Program(display, keys, program, lines, MAIN_TITLE)
                     tavrel.start()
                     resume.append(tavrel.resume())
-                results[("resume", 0)] = median_ms(resume)
+            memory[lines] = resumed[lines] = tavrel.peak_memory_kb()
+            results[("resume", lines)] = median_ms([shown for shown, _ in resume])
+            results[("journaled", lines)] = median_ms([journaled for _, journaled in resume])
+            if lines == 0:
                 continue
-            results[("resume", lines)] = median_ms(resume)
             results[("enter", lines)] = median_ms([tavrel.enter() for _ in range(runs)])
             delete, insert, attach = [], [], []
             for _ in range(runs):
@@ -354,6 +365,8 @@ def main():
     resume_floor = results[("resume", 0)] + read
     print(f"resume: 0 lines {results[('resume', 0)]:.1f} ms, {largest} lines {results[('resume', largest)]:.1f} ms, "
           f"bare read {read:.2f} ms; ratio {results[('resume', largest)] / resume_floor:.2f} (goal: within 1.5)")
+    print(f"  its record in the journal, after the window: written {results[('journaled', 0)]:.1f} ms after the "
+          f"answer at 0 lines, {results[('journaled', largest)]:.1f} ms at {largest} lines")
     print(f"peak memory: empty race {memory[0] / 1024:.1f} MB, {largest} lines {memory[largest] / 1024:.1f} MB, "
           f"+{(memory[largest] - memory[0]) / 1024:.1f} MB (goal: at most +5 MB)")
     # The corrections' question boxes cost about the same at any length: the
