@@ -156,6 +156,7 @@ class Program:
             f.write(b"0:00:00\r\n")
         with open(os.path.join(self.folder, "finish.txt"), "wb") as f:
             f.write(b"".join(b"%03d  0:00:%02d  %d\r\n" % (n, n % 60, n) for n in range(1, lines + 1)))
+        self.lines = lines
         self.watch = FileWatch(self.folder)
         # The journal as in a race, but in the run's own folder, removed with it.
         self.data = os.path.join(self.folder, "data")
@@ -177,9 +178,19 @@ class Program:
     def focus(self, wid):
         self.display.xdotool("windowfocus", "--sync", wid, check=False)
 
+    def journal_holds_the_resume(self):
+        folder = os.path.join(self.data, "tavrel")
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                text = f.read()
+            if b" HERVAT " in text and text.count(b" GELADEN ") == self.lines:
+                return True
+        return False
+
     def resume(self):
         """Answers the start-up question with Escape ("Annuleren"): the times until the main window is mapped
-        and until the journal is closed after its second write (the answer's line, then the resume's record)."""
+        and until the journal is seen to hold the resume's whole record (at the earliest, once the window is;
+        inotify merges the close of the answer's line with the record's when neither was read yet)."""
         box = self.window(QUESTION_TITLE)
         self.focus(box)
         time.sleep(SETTLE)
@@ -187,8 +198,9 @@ class Program:
         self.journal_watch.drain()
         pressed = self.keys.press("Escape")
         shown = self.keys.wait_mapped(self.title)
-        self.journal_watch.wait(None, IN_CLOSE_WRITE)
         journaled = self.journal_watch.wait(None, IN_CLOSE_WRITE)
+        while not self.journal_holds_the_resume():
+            journaled = self.journal_watch.wait(None, IN_CLOSE_WRITE)
         self.main = self.window(self.title)
         self.focus(self.main)
         return shown - pressed, journaled - pressed
