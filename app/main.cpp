@@ -12,6 +12,7 @@
 #include "race/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
+#include "window/drawing_threads.h"
 #include "window/fatal_error.h"
 #include "window/fonts.h"
 #include "window/main_window.h"
@@ -20,6 +21,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     tavrel::InstallFontSubstitutes();
+    tavrel::DrawOnOneThread();
 
     // The race files lie beside the executable. One program per race folder,
     // locked before any race file is touched: a second copy started by

@@ -31,4 +31,11 @@ std::string DataDirectory();
 // Joins a directory and a file name with the platform's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
+// Hands the memory the program has freed back to the system, where the
+// allocator would keep it: the many small blocks a burst of work leaves
+// behind stay counted against the program otherwise. Quick (well under a
+// millisecond for this program's heap); never fails. Nothing on Windows,
+// whose heap gives back large free blocks by itself.
+void ReturnFreedMemory();
+
 }  // namespace tavrel

@@ -9,6 +9,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,6 +263,14 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
 
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    // glibc returns only the free top of its heap by itself; this also
+    // releases the free pages in between.
+    ::malloc_trim(0);
+#endif
+}
 
 std::string DataDirectory() {
     // A relative XDG_DATA_HOME is invalid and ignored.

@@ -326,6 +326,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     return dir + '\\' + name;
 }
 
+void ReturnFreedMemory() {}
+
 // The folder lock: LockFileEx on the lock file, whose handle the system
 // closes when the process ends.
 struct FolderLock::Held {

@@ -2,13 +2,31 @@
 
 #include <QKeyEvent>
 #include <QPointer>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace tavrel {
 
-BibField::BibField(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-}
+namespace {
+
+// Any text of the digits 0 to 9 only, the empty text too. Checked by hand:
+// a regular expression would be compiled at the first digit typed, and that
+// brings in a third of a megabyte of the expression engine's code.
+class DigitsOnly final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& /*position*/) const override {
+        const bool digits =
+            std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+        return digits ? Acceptable : Invalid;
+    }
+};
+
+}  // namespace
+
+BibField::BibField(QWidget* parent) : QLineEdit(parent) { setValidator(new DigitsOnly(this)); }
 
 void BibField::keyPressEvent(QKeyEvent* event) {
     const KeyCommand command = CommandFor(event->key(), event->modifiers(), heldKeys_.IsRepeat(*event));

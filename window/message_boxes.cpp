@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "race/os.h"
+
 namespace tavrel {
 
 namespace {
@@ -53,6 +55,11 @@ private:
 bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Icon icon,
          const std::function<void()>& whileAsking = {}) {
     QMessageBox box(icon, kTitle, text, QMessageBox::NoButton, parent);
+    // The question icon's first look-up reads the desktop's icon theme,
+    // which leaves most of a megabyte in small freed blocks, and the work
+    // before the question leaves its own: the operator reads the question
+    // now, the moment to hand them back.
+    ReturnFreedMemory();
     box.setTextFormat(Qt::PlainText);
     const bool okCancel = buttons == Buttons::OkCancel;
     QPushButton* first = box.addButton(okCancel ? QStringLiteral("OK") : QStringLiteral("Ja"),
