@@ -383,11 +383,16 @@ def main():
           f"+{(memory[largest] - memory[0]) / 1024:.1f} MB (goal: at most +5 MB)")
     # The corrections' question boxes cost about the same at any length: the
     # smallest race after the same actions, and the largest before them, show
-    # what of the figure above the length costs.
+    # what of the figure above the length costs. The first question box, the
+    # first typed digit and the first lines drawn cost memory an empty race
+    # never spends; the largest race over the smallest, both after the same
+    # actions, is what grows with the list.
     smallest = SIZES[0]
     print(f"  beside it: {smallest} lines after the same actions "
           f"+{(memory[smallest] - memory[0]) / 1024:.1f} MB; {largest} lines right after the resume "
           f"+{(resumed[largest] - memory[0]) / 1024:.1f} MB")
+    print(f"  what grows with the list: {largest} lines over {smallest}, both after the same actions, "
+          f"+{(memory[largest] - memory[smallest]) / 1024:.1f} MB")
     print(f"goals at {largest} lines: enter within 1.2 of the floor, delete/insert/attach within 1.5 of the "
           f"durable replace")
 

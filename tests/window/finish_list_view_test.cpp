@@ -1,13 +1,16 @@
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
+#include <QThreadPool>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "window/drawing_threads.h"
 #include "window/finish_line_delegate.h"
 #include "window_fixture.h"
 
@@ -202,6 +205,23 @@ private slots:
         QCOMPARE(run->Counter(), QString());
         QVERIFY(run->Start()->isVisible());
         QCOMPARE(run->FinishFile(), "");
+    }
+
+    // Qt fills a tall area, such as the scroll bar's groove, in parallel
+    // parts: on its one helper thread the window is drawn all the same, and
+    // the drawing does not wait on itself.
+    void aWindowDrawnOnOneThreadLooksTheSame() {
+        Resume(500);
+        QTRY_VERIFY(InView(499));
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        const QImage inParallel = run->window->grab().toImage();
+        DrawOnOneThread();
+        const QImage onOneThread = run->window->grab().toImage();
+        const int threadsAfter = pool->maxThreadCount();
+        pool->setMaxThreadCount(threads);
+        QCOMPARE(threadsAfter, 1);
+        QCOMPARE(onOneThread, inParallel);
     }
 
     // What the operator sees after each action: the selected line in view,

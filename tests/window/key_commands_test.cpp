@@ -241,6 +241,29 @@ private slots:
         QCOMPARE(run->Bib()->text(), QStringLiteral("12"));
     }
 
+    // Only the digits 0 to 9 make a bib number: digits of other scripts and
+    // any other character refuse the whole pasted text.
+    void onlyTheDigitsZeroToNineArePasted_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("digits") << QStringLiteral("0123456789") << QStringLiteral("0123456789");
+        QTest::newRow("leading zeros") << QStringLiteral("007") << QStringLiteral("007");
+        QTest::newRow("a space before") << QStringLiteral(" 12") << QString();
+        QTest::newRow("a sign") << QStringLiteral("-12") << QString();
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << QString();
+        QTest::newRow("full-width digits") << QStringLiteral("\uFF11\uFF12") << QString();
+        QTest::newRow("superscript two") << QStringLiteral("1\u00B2") << QString();
+    }
+
+    void onlyTheDigitsZeroToNineArePasted() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, field);
+        run->OpenRunning();
+        QApplication::clipboard()->setText(pasted);
+        run->Bib()->paste();
+        QCOMPARE(run->Bib()->text(), field);
+    }
+
     void enterWithAnEarlierLineSelectedLeavesThatLineAlone() {
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
