@@ -18,8 +18,8 @@ public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& /*position*/) const override {
-        const bool digits =
-            std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+        const bool digits = std::all_of(input.cbegin(), input.cend(),
+                                        [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
         return digits ? Acceptable : Invalid;
     }
 };
