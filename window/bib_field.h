@@ -30,7 +30,7 @@ protected:
 
 private:
     CommandHandler runCommand_;
-    HeldKeys heldKeys_;
+    HeldKeys heldKeys_{HeldKeys::kThisSystem};
 };
 
 }  // namespace tavrel

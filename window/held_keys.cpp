@@ -6,7 +6,8 @@ namespace tavrel {
 
 bool HeldKeys::IsRepeat(const QKeyEvent& press) const {
     if (press.isAutoRepeat()) return true;
-    return press.timestamp() != 0 && press.key() == lastReleasedKey_ && press.timestamp() == lastReleaseTime_;
+    return sameMoment_ == SameMoment::IsRepeat && press.timestamp() != 0 && press.key() == lastReleasedKey_ &&
+           press.timestamp() == lastReleaseTime_;
 }
 
 void HeldKeys::Released(const QKeyEvent& release) {

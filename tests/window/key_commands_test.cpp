@@ -346,17 +346,23 @@ private slots:
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
     }
 
-    // A held Enter as the platform sends it: one press, then `repeats`
+    // A held Enter as the platform sends it: one press, then five
     // repetitions, each a release and a press, then the release. Under X11
     // the repetition's release and press carry one timestamp, and Qt flags
-    // them as repeats only when it sees both at once.
+    // them as repeats only when it sees both at once. On Windows, where Qt
+    // flags every repeat, a release and a press at one time are quick real
+    // presses within one tick of its clock: each is a finish.
     void aHeldEnterIsOneFinish_data() {
         QTest::addColumn<bool>("flagged");     // isAutoRepeat() on the repetitions
         QTest::addColumn<bool>("oneMoment");   // a repetition's release and press at one time
         QTest::addColumn<bool>("timestamps");  // events carry their time (0: none)
         QTest::addColumn<int>("finishes");
         QTest::newRow("repeats Qt flags") << true << true << true << 1;
-        QTest::newRow("repeats Qt misses") << false << true << true << 1;
+#ifdef Q_OS_WIN
+        QTest::newRow("Windows: quick presses within one tick") << false << true << true << 6;
+#else
+        QTest::newRow("X11: repeats Qt misses") << false << true << true << 1;
+#endif
         QTest::newRow("flagged repeats without times") << true << false << false << 1;
         QTest::newRow("quick presses") << false << false << true << 6;
         QTest::newRow("presses without times") << false << false << false << 6;
@@ -387,6 +393,9 @@ private slots:
     }
 
     void aHeldCtrlRepeatedAsUnderX11RunsOnce() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows flags every repeat");
+#endif
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
