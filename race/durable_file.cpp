@@ -46,27 +46,59 @@ void DurableFile::Append(std::string_view name, std::string_view data) {
     if (created) SyncDirectory();
 }
 
+void DurableFile::Text::AddPastTheBlock(std::string_view piece) {
+    WriteBlock();
+    if (piece.size() < kBlockSize) {
+        std::memcpy(block_.get(), piece.data(), piece.size());
+        used_ = piece.size();
+    } else if (!error_) {
+        error_ = file_.Write(piece);  // a long piece goes as it is, not through the block
+    }
+}
+
+void DurableFile::Text::WriteBlock() {
+    if (!error_ && used_ > 0) error_ = file_.Write({block_.get(), used_});
+    used_ = 0;
+}
+
+std::error_code DurableFile::Text::Finish() {
+    WriteBlock();
+    return error_;
+}
+
 namespace {
 
-// Writes the whole of data, flushes it and closes the file; the close is
+// Flushes the file and closes it, unless writing it failed; the close is
 // checked, as a failed close can be a failed write. The file is closed when
 // this returns, whatever failed: Windows removes no file that is open.
-std::error_code WriteAndClose(std::unique_ptr<WritableFile> file, std::string_view data) {
-    std::error_code error;
-    if (!(error = file->Write(data)) && !(error = file->Sync())) error = file->Close();
+std::error_code SyncAndClose(std::unique_ptr<WritableFile> file, std::error_code error) {
+    if (!error && !(error = file->Sync())) error = file->Close();
     return error;
 }
 
 }  // namespace
 
 void DurableFile::Replace(std::string_view name, std::string_view data) {
+    Replace(name, [data](Text& text) { text.Add(data); });
+}
+
+void DurableFile::Replace(std::string_view name, const std::function<void(Text&)>& write) {
     const std::string path = PathOf(name);
     const std::string temporary = PathOf(kTemporaryName);
     std::unique_ptr<WritableFile> file;
     std::error_code error = fs_.Open(temporary, FileSystem::OpenMode::CreateTruncate, file);
     if (error) Fail("Schrijven", path, error);
 
-    if ((error = WriteAndClose(std::move(file), data)) || (error = fs_.Rename(temporary, path))) {
+    try {
+        Text text(*file);
+        write(text);
+        error = text.Finish();
+    } catch (...) {
+        file.reset();
+        fs_.Remove(temporary);
+        throw;
+    }
+    if ((error = SyncAndClose(std::move(file), error)) || (error = fs_.Rename(temporary, path))) {
         fs_.Remove(temporary);
         Fail("Schrijven", path, error);
     }

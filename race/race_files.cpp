@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "race/finish_line.h"
 #include "race/race_error.h"
@@ -25,6 +26,125 @@ std::string Printable(std::string_view text) {
     }
     if (text.size() > kMaxShown) shown += "...";
     return shown;
+}
+
+// The length of the list's text, each line + CR LF.
+std::uint64_t ListTextSize(std::span<const std::string> lines) {
+    std::uint64_t size = 0;
+    for (const std::string& line : lines) size += line.size() + kLineEnd.size();
+    return size;
+}
+
+// Whether `text` is the start of the list's text (each line + CR LF), or all of it.
+bool IsStartOfListText(std::string_view text, std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+        for (const std::string_view piece : {std::string_view(line), kLineEnd}) {
+            if (text.size() <= piece.size()) return piece.starts_with(text);
+            if (!text.starts_with(piece)) return false;
+            text.remove_prefix(piece.size());
+        }
+    }
+    return text.empty();
+}
+
+// Hands the text of `lines` with `edit` made (none: as they are), each line
+// + CR LF, to `add` piece by piece, in order.
+template <typename Add>
+void ForEachPiece(const std::vector<std::string>& lines, const FinishListEdit* edit, const Add& add) {
+    if (edit == nullptr) {
+        for (const std::string& line : lines) {
+            add(std::string_view(line));
+            add(kLineEnd);
+        }
+        return;
+    }
+    using Kind = FinishListEdit::Kind;
+    const auto at = static_cast<std::size_t>(edit->index);
+    PlaceNumbers number;
+    const auto addLine = [&](std::string_view line) {
+        if (edit->renumber) {
+            add(number.Current());
+            number.Next();
+            line.remove_prefix(NumberPartLength(line));
+        }
+        add(line);
+        add(kLineEnd);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i != at) {
+            addLine(lines[i]);
+        } else if (edit->kind == Kind::Insert) {
+            addLine(edit->line);
+            addLine(lines[i]);
+        } else if (edit->kind == Kind::Replace) {
+            addLine(edit->line);
+        }
+    }
+    if (at == lines.size() && edit->kind == Kind::Insert) addLine(edit->line);
+}
+
+// What the text of `lines` with `edit` made has after `start`; nothing when
+// it does not start with `start` or is no longer.
+std::optional<std::string> TextAfter(std::string_view start, const std::vector<std::string>& lines,
+                                     const FinishListEdit* edit) {
+    std::string rest;
+    bool same = true;
+    ForEachPiece(lines, edit, [&](std::string_view piece) {
+        const std::size_t common = std::min(piece.size(), start.size());
+        same = same && piece.substr(0, common) == start.substr(0, common);
+        if (!same) return;
+        start.remove_prefix(common);
+        rest.append(piece.substr(common));
+    });
+    if (!same || !start.empty() || rest.empty()) return std::nullopt;
+    return rest;
+}
+
+// Whether every line already reads with the number of its place.
+bool NumberedByPlace(const std::vector<std::string>& lines) {
+    PlaceNumbers number;
+    for (const std::string_view line : lines) {
+        if (line.substr(0, NumberPartLength(line)) != number.Current()) return false;
+        number.Next();
+    }
+    return true;
+}
+
+// What to append to the text of `saved` when `lines` with `edit` made only
+// grow at its end; nothing when they change otherwise. REQUIRES: `saved` is
+// the start of `lines`, all of it when there is an edit.
+std::optional<std::string> Growth(const std::vector<std::string>& lines, const FinishListEdit* edit,
+                                  std::span<const std::string> saved) {
+    std::string text;
+    if (edit == nullptr) {
+        for (std::size_t i = saved.size(); i < lines.size(); ++i) {
+            text += lines[i];
+            text += kLineEnd;
+        }
+    } else if (edit->kind == FinishListEdit::Kind::Insert && static_cast<std::size_t>(edit->index) == lines.size()) {
+        if (!edit->renumber) {
+            text = edit->line;
+        } else if (NumberedByPlace(lines)) {
+            AppendRenumbered(text, edit->line, static_cast<int>(lines.size()) + 1);
+        } else {
+            return std::nullopt;
+        }
+        text += kLineEnd;
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// Whether the lines are in the order that FinishList::Load gives them.
+bool InListOrder(const std::vector<std::string>& lines) {
+    return std::is_sorted(lines.begin(), lines.end(),
+                          [](const std::string& a, const std::string& b) { return FinishLineLess(a, b); });
+}
+
+// The count of lines of `lines` with `edit` made.
+std::size_t LinesAfter(std::size_t lines, const FinishListEdit* edit) {
+    if (edit == nullptr || edit->kind == FinishListEdit::Kind::Replace) return lines;
+    return edit->kind == FinishListEdit::Kind::Insert ? lines + 1 : lines - 1;
 }
 
 }  // namespace
@@ -55,24 +175,23 @@ std::optional<std::string> RaceFiles::ReadAndRemember(std::string_view name, Kno
 }
 
 void RaceFiles::Remember(std::string_view name, Known& known, std::string& content) {
-    if (!known.content) known.content.emplace();
-    known.content->swap(content);  // the old text's memory serves the next save
+    known = {std::move(content), file_.Identify(name)};
     content.clear();
-    RememberIdentity(name, known);
-}
-
-void RaceFiles::RememberIdentity(std::string_view name, Known& known) {
-    known.identity = file_.Identify(name);
     if (!known.identity) known = {};  // gone at once: the next change replaces it
 }
 
-bool RaceFiles::StartFileUnchanged() { return Unchanged(kStartFileName, start_); }
-bool RaceFiles::FinishFileUnchanged() { return Unchanged(kFinishFileName, finish_); }
+void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
+    finish_ = {file_.Identify(kFinishFileName), std::nullopt, lines, size};
+    if (!finish_.identity) finish_ = {};  // gone at once: the next change replaces it
+}
 
-bool RaceFiles::Unchanged(std::string_view name, const Known& known) {
-    if (!known.identity) return false;
+bool RaceFiles::StartFileUnchanged() { return Unchanged(kStartFileName, start_.identity); }
+bool RaceFiles::FinishFileUnchanged() { return Unchanged(kFinishFileName, finish_.identity); }
+
+bool RaceFiles::Unchanged(std::string_view name, const std::optional<FileSystem::Identity>& identity) {
+    if (!identity) return false;
     try {
-        return file_.Identify(name) == known.identity;
+        return file_.Identify(name) == identity;
     } catch (const RaceError&) {
         return false;
     }
@@ -86,32 +205,30 @@ int RaceFiles::FreeBackupSuffix(const LocalTime& now, std::initializer_list<std:
     }
 }
 
-void RaceFiles::SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known) {
-    const std::optional<FileSystem::Identity> identity = file_.Identify(name);
-    if (known.content && identity && identity == known.identity) return;
+std::optional<std::string> RaceFiles::ChangedContent(std::string_view name,
+                                                     const std::optional<FileSystem::Identity>& identity) {
+    const std::optional<FileSystem::Identity> now = file_.Identify(name);
+    if (identity && now == identity) return std::nullopt;
     std::string found;
-    // What the program wrote last holds all of a file that was only cut short
-    // or copied back from earlier: nothing of it would be lost.
-    const bool lost =
-        identity && file_.Read(name, found) && !found.empty() && !(known.content && known.content->starts_with(found));
-    if (lost) {
-        const LocalTime now = clock_.Now();
-        file_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
-    }
-    known = {};
+    if (now && !file_.Read(name, found)) found.clear();
+    return found;
 }
 
-void RaceFiles::Store(std::string_view name, std::string_view stem, Known& known, std::string& content,
-                      bool mayAppend) {
-    SetAsideIfChanged(name, stem, known);
-    const bool grown = mayAppend && known.content && content.size() > known.content->size() &&
-                       std::string_view(content).starts_with(*known.content);
-    if (grown) {
-        file_.Append(name, std::string_view(content).substr(known.content->size()));
-    } else {
-        file_.Replace(name, content);
+void RaceFiles::KeepAsBackup(std::string_view stem, std::string_view found) {
+    if (found.empty()) return;
+    const LocalTime now = clock_.Now();
+    file_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
+}
+
+void RaceFiles::StoreStart(std::string& content) {
+    if (const std::optional<std::string> found = ChangedContent(kStartFileName, start_.identity)) {
+        // What the program wrote last holds all of a file that was only cut
+        // short or copied back from earlier: nothing of it would be lost.
+        if (!(start_.content && start_.content->starts_with(*found))) KeepAsBackup(kStartStem, *found);
+        start_ = {};
     }
-    Remember(name, known, content);
+    file_.Replace(kStartFileName, content);
+    Remember(kStartFileName, start_, content);
 }
 
 std::vector<std::string> RaceFiles::ResetRaceFiles(const LocalTime& now) {
@@ -131,21 +248,23 @@ std::vector<std::string> RaceFiles::ResetRaceFiles(const LocalTime& now) {
     file_.Replace(kStartFileName, empty);
     Remember(kStartFileName, start_, empty);
     file_.Replace(kFinishFileName, empty);
-    Remember(kFinishFileName, finish_, empty);
-    finishIsList_ = true;
+    RememberFinishList(0, 0);
     return backups;
 }
 
 std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
-    const std::optional<std::string> finish = ReadAndRemember(kFinishFileName, finish_);
-    finishIsList_ = false;
-    if (!finish || finish->empty()) return {};
+    finish_ = {};
+    const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
+    std::string finish;
+    if (!file_.Read(kFinishFileName, finish)) return {};
+    if (finish.empty()) {
+        finish_.identity = identity;  // the text of an empty list
+        return {};
+    }
     std::string backup = BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem}));
-    file_.Replace(backup, *finish);
-    std::string empty;
-    file_.Replace(kFinishFileName, empty);
-    Remember(kFinishFileName, finish_, empty);
-    finishIsList_ = true;
+    file_.Replace(backup, finish);
+    file_.Replace(kFinishFileName, std::string_view());
+    RememberFinishList(0, 0);
     return backup;
 }
 
@@ -166,90 +285,82 @@ std::optional<TimeOfDay> RaceFiles::ReadStart() {
 
 void RaceFiles::WriteStart(TimeOfDay start) {
     std::string content = TimeText(start) + std::string(kLineEnd);
-    Store(kStartFileName, kStartStem, start_, content, false);
+    StoreStart(content);
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
-    text_.clear();
-    for (const std::string& line : lines) {
-        text_ += line;
-        text_ += kLineEnd;
-    }
-    StoreFinishText();
+    // The list as last read or saved comes first, the new lines after it.
+    SaveFinish(lines, nullptr, std::span(lines).first(std::min(finish_.lines, lines.size())));
 }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit) {
-    using Kind = FinishListEdit::Kind;
-    const auto at = static_cast<std::size_t>(edit.index);
-    // A new last line, the usual finish: when the file is the list's text as
-    // saved here and unchanged since, the line is all there is to write.
-    if (edit.kind == Kind::Insert && at == lines.size() && !edit.renumber && finishIsList_ && finish_.content) {
-        const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
-        if (identity && identity == finish_.identity) {
-            text_.assign(edit.line);
-            text_ += kLineEnd;
-            file_.Append(kFinishFileName, text_);
-            finish_.content->append(text_);
-            RememberIdentity(kFinishFileName, finish_);
-            return;
-        }
-    }
-    // One pass over the list into a buffer sized for the worst case: a
-    // renumbering may give each line a whole new number part.
-    const std::size_t numberPart = std::max<std::size_t>(5, std::to_string(lines.size() + 1).size()) + 2;
-    std::size_t bound = edit.line.size() + kLineEnd.size() + numberPart;
-    for (const std::string& line : lines) bound += line.size() + kLineEnd.size() + numberPart;
-    text_.resize(bound);
-    char* out = text_.data();
-    const auto copy = [&out](std::string_view part) {
-        if (!part.empty()) std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    };
-    PlaceNumbers number;
-    const auto add = [&](std::string_view line) {
-        if (edit.renumber) {
-            copy(number.Current());
-            number.Next();
-            line.remove_prefix(NumberPartLength(line));
-        }
-        copy(line);
-        copy(kLineEnd);
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i != at) {
-            add(lines[i]);
-        } else if (edit.kind == Kind::Insert) {
-            add(edit.line);
-            add(lines[i]);
-        } else if (edit.kind == Kind::Replace) {
-            add(edit.line);
-        }
-    }
-    if (at == lines.size() && edit.kind == Kind::Insert) add(edit.line);
-    text_.resize(static_cast<std::size_t>(out - text_.data()));
-    StoreFinishText();
+    SaveFinish(lines, &edit, lines);
 }
 
-void RaceFiles::StoreFinishText() {
-    Store(kFinishFileName, kFinishStem, finish_, text_, true);
-    finishIsList_ = true;
+void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit,
+                           std::span<const std::string> saved) {
+    // Without a text kept, the file held the text of `saved`, the list as
+    // last read or saved, when their counts of lines agree; their sizes must
+    // agree too before a file changed meanwhile is compared with it.
+    const bool listed = !finish_.text && saved.size() == finish_.lines;
+    if (const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity)) {
+        const bool written = finish_.text ? finish_.text->starts_with(*found)
+                                          : finish_.identity && listed && ListTextSize(saved) == finish_.size &&
+                                                IsStartOfListText(*found, saved);
+        if (!written) KeepAsBackup(kFinishStem, *found);
+        finish_ = {};
+    }
+
+    std::optional<std::string> growth;
+    if (finish_.text) {
+        growth = TextAfter(*finish_.text, lines, edit);
+    } else if (finish_.identity && listed) {
+        growth = Growth(lines, edit, saved);
+    }
+    std::uint64_t size = 0;
+    if (growth) {
+        file_.Append(kFinishFileName, *growth);
+        size = (finish_.text ? finish_.text->size() : finish_.size) + growth->size();
+    } else {
+        file_.Replace(kFinishFileName, [&](DurableFile::Text& text) {
+            ForEachPiece(lines, edit, [&](std::string_view piece) {
+                text.Add(piece);
+                size += piece.size();
+            });
+        });
+    }
+    RememberFinishList(LinesAfter(lines.size(), edit), size);
 }
 
 std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
-    const std::optional<std::string> content = ReadAndRemember(kFinishFileName, finish_);
-    finishIsList_ = false;  // until the first save writes the list
-    if (!content) throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
-    const std::string_view text = WithoutByteOrderMark(*content);
+    // The identity first, as for the start file.
+    finish_ = {};
+    const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
+    std::string content;
+    if (!file_.Read(kFinishFileName, content)) {
+        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
+    }
+    const std::string_view text = WithoutByteOrderMark(content);
     std::vector<std::string> lines;
     lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
+    bool crLf = text.size() == content.size();  // as written here: no byte-order mark, each line + CR LF
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        crLf = crLf && end != std::string_view::npos && end > begin && text[end - 1] == '\r';
         if (end == std::string_view::npos) end = text.size();
         if (end > begin && text[end - 1] == '\r') --end;
         lines.emplace_back(text.substr(begin, end - begin));
         begin = next;
+    }
+    if (!identity) return lines;
+    // A file in the list's order, as written here, is the list's text: the
+    // lines returned hold it, and the first new finish is an append.
+    if (crLf && InListOrder(lines)) {
+        finish_ = {identity, std::nullopt, lines.size(), content.size()};
+    } else {
+        finish_ = {identity, std::move(content), 0, 0};
     }
     return lines;
 }

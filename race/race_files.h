@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,11 +71,14 @@ public:
     // file is still that one, the new lines are appended; else the whole file
     // is replaced. So the first change after reading a file that is not
     // exactly the list (other line ends, lines out of order, a byte-order
-    // mark, a torn last line) writes it out as the list.
+    // mark, a torn last line) writes it out as the list. REQUIRES: after a
+    // save here, `lines` starts with the list as saved; after a read, with
+    // the lines read.
     void SaveFinishList(const std::vector<std::string>& lines);
     // The same for `lines` with `edit` made, as FinishList::Apply makes it:
     // so the file can take a change before the list does. REQUIRES: after a
-    // save here, `lines` is the list as it was saved.
+    // save here, `lines` is the list as saved; after a read, the list
+    // FinishList::Load makes of the lines read.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // in a vector with room for at least `room` lines. Reading changes nothing.
@@ -90,11 +95,21 @@ public:
     std::string FinishFilePath() const { return file_.PathOf(kFinishFileName); }
 
 private:
-    // What the program last read from or wrote to one race file; nothing
+    // What the program last read from or wrote to the start file; nothing
     // before it has, or once someone else changed the file.
     struct Known {
         std::optional<std::string> content;
         std::optional<FileSystem::Identity> identity;
+    };
+    // The same for the finish file, which is kept without a copy of its text
+    // once that text is the list's: the list itself then holds it.
+    struct KnownFinish {
+        std::optional<FileSystem::Identity> identity;  // nothing: not known
+        // The text as read, when it is not exactly the list's text.
+        std::optional<std::string> text;
+        // Else the file is the list's text: so many lines, so many bytes.
+        std::size_t lines = 0;
+        std::uint64_t size = 0;
     };
 
     void Ensure(std::string_view name);
@@ -102,21 +117,27 @@ private:
     std::optional<std::string> ReadAndRemember(std::string_view name, Known& known);
     // Takes `content` as what the file now holds, leaving `content` emptied.
     void Remember(std::string_view name, Known& known, std::string& content);
-    // Takes the file's identity now as that of what `known` holds.
-    void RememberIdentity(std::string_view name, Known& known);
-    bool Unchanged(std::string_view name, const Known& known);
-    void SetAsideIfChanged(std::string_view name, std::string_view stem, Known& known);
-    void Store(std::string_view name, std::string_view stem, Known& known, std::string& content, bool mayAppend);
-    void StoreFinishText();
+    // Takes the finish file as it is now as the list's text.
+    void RememberFinishList(std::size_t lines, std::uint64_t size);
+    // Whether the file is the one of `identity`; false for none.
+    bool Unchanged(std::string_view name, const std::optional<FileSystem::Identity>& identity);
+    // The file's content when it is not the one of `identity` (nothing: none
+    // known), empty when it is gone; nothing when it is still that one.
+    std::optional<std::string> ChangedContent(std::string_view name,
+                                              const std::optional<FileSystem::Identity>& identity);
+    // Keeps a file found changed as a backup, under the clock's time, unless
+    // it was empty.
+    void KeepAsBackup(std::string_view stem, std::string_view found);
+    void StoreStart(std::string& content);
+    // `saved`: the part of `lines` that is the list as last read or saved.
+    void SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit,
+                    std::span<const std::string> saved);
     int FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems);
 
     DurableFile file_;
     Clock& clock_;
-    Known start_, finish_;
-    // The finish file was last written here, from the list: it is the list's
-    // text, so a new last line is an append without a look at the rest.
-    bool finishIsList_ = false;
-    std::string text_;  // the finish file's text being saved, kept to reuse its memory
+    Known start_;
+    KnownFinish finish_;
 };
 
 // The file's text without the UTF-8 byte-order mark an editor may have put

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "race/durable_file.h"
 #include "race/race_error.h"
@@ -41,6 +44,57 @@ TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
     file.Replace("finish.txt", "new\r\n");
     EXPECT_EQ(dir.Read("finish.txt"), "new\r\n");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"});
+}
+
+// A text handed over in pieces, longer than a block: all of it arrives, in
+// order, written block by block. A write that fails part-way through, or a
+// writer that throws, leaves the old file whole and no temporary behind.
+TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
+    std::string text;
+    for (int n = 0; text.size() < 3 * DurableFile::Text::kBlockSize; ++n) text += std::to_string(n) + "\r\n";
+    const std::string big(DurableFile::Text::kBlockSize + 7, 'x');  // one piece longer than a block
+    const auto write = [&](DurableFile::Text& out) {
+        for (std::size_t at = 0; at < text.size(); at += 5) out.Add(std::string_view(text).substr(at, 5));
+        out.Add(big);
+        out.Add("");
+        out.Add("end");
+    };
+    const std::string whole = text + big + "end";
+    static const struct {
+        const char* name;
+        std::optional<Op> op;
+        int nth;
+        bool partial;
+        bool throws;
+    } cases[] = {
+        {"written", std::nullopt, 0, false, false},
+        {"the second block fails", Op::Write, 2, false, false},
+        {"the second block is torn", Op::Write, 2, true, false},
+        {"the long piece fails", Op::Write, 5, false, false},
+        {"the writer throws", std::nullopt, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", "old\r\n");
+        fs.FailOn(c.op.value_or(Op::Write), c.op ? c.nth : 99);
+        const auto replace = [&] {
+            file.Replace("finish.txt", [&](DurableFile::Text& out) {
+                write(out);
+                if (c.throws) throw std::runtime_error("no more");
+            });
+        };
+        if (c.throws) {
+            EXPECT_THROW(replace(), std::runtime_error);
+        } else if (c.op) {
+            EXPECT_THROW(replace(), RaceError);
+        } else {
+            replace();
+            EXPECT_EQ(fs.Calls(Op::Write), 6) << "three full blocks, the part before the long piece, it, the rest";
+        }
+        EXPECT_EQ(dir.Read("finish.txt"), c.op || c.throws ? "old\r\n" : whole);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";
+        EXPECT_EQ(fs.OpenFiles(), 0) << "no file left open";
+    }
 }
 
 TEST_F(DurableFileTest, ReadTellsAMissingFileApart) {

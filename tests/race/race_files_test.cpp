@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "race/finish_list.h"
 #include "race/os.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
@@ -225,6 +226,44 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
     }
 }
 
+// The first new finish after a read, as the program makes it: the list
+// loaded from the lines read, the new line as an edit. An append when the
+// file is the list's text, as the program writes it, or the start of it;
+// else the whole file, written as the list.
+TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) {
+    static const struct {
+        const char* name;
+        std::string content;
+        bool appends;
+    } cases[] = {
+        {"as the program writes it", "001  0:00:01\r\n002  0:00:02  7\r\n", true},
+        {"empty", "", true},
+        {"torn line", "001  0:00:01\r\n002  0:0", true},
+        {"lines out of order", "002  0:00:02  7\r\n001  0:00:01\r\n", false},
+        {"LF endings", "001  0:00:01\n002  0:00:02\n", false},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "001  0:00:01\r\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", c.content);
+        FinishList list;
+        list.Load(files.ReadFinishLines());
+        bool appends = c.appends;
+        for (const char* line : {"003  0:00:03", "004  0:00:04  9"}) {
+            const FinishListEdit edit{FinishListEdit::Kind::Insert, list.PlaceFor(line), line};
+            fs.FailOn(Op::Rename, 99);  // only counts
+            files.SaveFinishList(list.Lines(), edit);
+            list.Apply(edit);
+            EXPECT_EQ(dir.Read("finish.txt"), AsFile(list.Lines()));
+            EXPECT_EQ(fs.Calls(Op::Rename), appends ? 0 : 1) << line;
+            appends = true;  // from then on the file is the list's text
+        }
+    }
+}
+
 // Waits until the file system's clock has moved on from the file's last
 // change, so that a change made now carries a time stamp of its own, as a
 // change by hand always does.
@@ -303,6 +342,57 @@ TEST_F(RaceFilesTest, AFinishFileChangedBehindItsBackIsKeptAndReplacedByTheList)
         race.SaveFinishList(four);
         EXPECT_EQ(fresh.Read("finish.txt"), AsFile(four));
         EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append again";
+    }
+}
+
+// The same after a read, of a file as the program writes it or not, and
+// after a correction: what the file was last known to hold decides.
+TEST_F(RaceFilesTest, AFinishFileChangedAfterAReadOrACorrectionIsKeptWhenItHoldsAnythingElse) {
+    using Kind = FinishListEdit::Kind;
+    const std::string lf = "001  0:00:01\n002  0:00:02  7\n003  0:00:03\n";
+    const std::string corrected = "001  0:00:01  5\r\n002  0:00:02  7\r\n003  0:00:03\r\n";
+    const struct {
+        const char* name;
+        std::string read;  // the file read at the start
+        bool correct;      // then a bib put on line 1
+        std::string found;
+        bool kept;
+    } cases[] = {
+        {"read as written, then cut short", kThree, false, kThree.substr(0, 20), false},
+        {"read as written, then emptied", kThree, false, "", false},
+        {"read as written, then edited", kThree, false, corrected, true},
+        {"read as written, then grown by another program", kThree, false, kThree + "004  0:00:09\r\n", true},
+        {"read with LF endings, then cut short", lf, false, lf.substr(0, 18), false},
+        {"read with LF endings, then given CR LF endings", lf, false, kThree, true},
+        {"corrected, then cut short", kThree, true, corrected.substr(0, 25), false},
+        {"corrected, then cut back to before the correction", kThree, true, kThree.substr(0, 14), true},
+        {"corrected, then edited", kThree, true, "001  0:00:01  6\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles race{fs, clock, fresh.Path()};
+        fresh.Write("finish.txt", c.read);
+        FinishList list;
+        list.Load(race.ReadFinishLines());
+        if (c.correct) {
+            const FinishListEdit bib{Kind::Replace, 0, "001  0:00:01  5"};
+            race.SaveFinishList(list.Lines(), bib);
+            list.Apply(bib);
+            ASSERT_EQ(fresh.Read("finish.txt"), corrected);
+        }
+        RenamedOver(fresh, "finish.txt", c.found);
+
+        for (const char* line : {"004  0:00:04", "005  0:00:05"}) {
+            const FinishListEdit finish{Kind::Insert, list.Count(), line};
+            fs.FailOn(Op::Rename, 99);  // only counts
+            race.SaveFinishList(list.Lines(), finish);
+            list.Apply(finish);
+            EXPECT_EQ(fresh.Read("finish.txt"), AsFile(list.Lines()));
+        }
+        EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append again";
+        EXPECT_EQ(fresh.Read("finish-20261222-100000.txt"), c.kept ? std::optional(c.found) : std::nullopt);
+        EXPECT_EQ(fresh.Names().size(), c.kept ? 2U : 1U) << "no other file";
     }
 }
 
