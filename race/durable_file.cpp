@@ -47,13 +47,19 @@ void DurableFile::Append(std::string_view name, std::string_view data) {
 }
 
 void DurableFile::Text::AddPastTheBlock(std::string_view piece) {
+    // The block is filled to its end before it is written: every write but
+    // the last is of whole blocks, which the system takes fastest.
+    const std::size_t fits = kBlockSize - used_;
+    std::memcpy(block_.get() + used_, piece.data(), fits);
+    used_ = kBlockSize;
+    piece.remove_prefix(fits);
     WriteBlock();
-    if (piece.size() < kBlockSize) {
-        std::memcpy(block_.get(), piece.data(), piece.size());
-        used_ = piece.size();
-    } else if (!error_) {
-        error_ = file_.Write(piece);  // a long piece goes as it is, not through the block
-    }
+    // What is left of a long piece goes as it is, as far as it fills blocks.
+    const std::size_t whole = piece.size() - piece.size() % kBlockSize;
+    if (whole > 0 && !error_) error_ = file_.Write(piece.substr(0, whole));
+    piece.remove_prefix(whole);
+    if (!piece.empty()) std::memcpy(block_.get(), piece.data(), piece.size());
+    used_ = piece.size();
 }
 
 void DurableFile::Text::WriteBlock() {

@@ -47,12 +47,14 @@ TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
 }
 
 // A text handed over in pieces, longer than a block: all of it arrives, in
-// order, written block by block. A write that fails part-way through, or a
-// writer that throws, leaves the old file whole and no temporary behind.
+// order, written in whole blocks but the last. A write that fails part-way
+// through, or a writer that throws, leaves the old file whole and no
+// temporary behind.
 TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
     std::string text;
     for (int n = 0; text.size() < 3 * DurableFile::Text::kBlockSize; ++n) text += std::to_string(n) + "\r\n";
-    const std::string big(DurableFile::Text::kBlockSize + 7, 'x');  // one piece longer than a block
+    text.resize(3 * DurableFile::Text::kBlockSize + 3);                 // three blocks and a bit
+    const std::string big(2 * DurableFile::Text::kBlockSize + 7, 'x');  // one piece longer than two blocks
     const auto write = [&](DurableFile::Text& out) {
         for (std::size_t at = 0; at < text.size(); at += 5) out.Add(std::string_view(text).substr(at, 5));
         out.Add(big);
@@ -89,7 +91,8 @@ TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
             EXPECT_THROW(replace(), RaceError);
         } else {
             replace();
-            EXPECT_EQ(fs.Calls(Op::Write), 6) << "three full blocks, the part before the long piece, it, the rest";
+            EXPECT_EQ(fs.Calls(Op::Write), 6)
+                << "three blocks, one filled by the long piece, a block of its own, the rest";
         }
         EXPECT_EQ(dir.Read("finish.txt"), c.op || c.throws ? "old\r\n" : whole);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";
