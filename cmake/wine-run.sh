@@ -5,11 +5,12 @@
 # without Mono or Gecko, with the fonts the window names or their metric equivalents, since
 # wine does not find its own Tahoma in a fresh prefix. Wine drops host variables whose names
 # begin with QT_: a test passes them as WINEQT_..., which reach the program without the WINE.
-# A program that crashes ends (no debugger is started that would keep it open).
+# A program that crashes ends (no debugger is started that would keep it open), and no menu
+# builder is started, which can hang in a fresh prefix and keep the wine server up.
 set -eu
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
