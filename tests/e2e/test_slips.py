@@ -81,15 +81,22 @@ class Slips(unittest.TestCase):
             resumed(folder, numbered(3))
             with Race(folder=folder, window_manager=True) as race:
                 race.open("Escape")
+
+                def active():
+                    return race.display.xdotool("getactivewindow", check=False).strip() == race.main_window
+
                 # The window manager has framed the window and given it the focus.
-                poll("the window manager's focus",
-                     lambda: race.display.xdotool("getactivewindow", check=False).strip() == race.main_window)
+                poll("the window manager's focus", active)
                 x, y, width, height = race.main_window_geometry()
                 away = (x - 10, y + 100) if x > 20 else (x + width + 10, y + 100)
 
                 def away_and_back():
+                    # The window manager moves the focus in its own time: keys
+                    # typed before it is back reach no window, for an operator too.
                     race.click_screen(*away)
+                    poll("the focus away from the window", lambda: not active())
                     race.click(150, 560)  # the empty part of the list
+                    poll("the focus back on the window", active)
 
                 rows = [
                     ("the title bar", lambda: race.click_screen(x + 100, y - 8)),
