@@ -174,15 +174,19 @@ std::optional<std::string> RaceFiles::ReadAndRemember(std::string_view name, Kno
     return content;
 }
 
+// A file looked at right after it was written is not known when it is gone
+// already, or is no longer the size written: then another program changed it
+// while the write was being flushed, and the next change keeps what it finds.
+
 void RaceFiles::Remember(std::string_view name, Known& known, std::string& content) {
     known = {std::move(content), file_.Identify(name)};
     content.clear();
-    if (!known.identity) known = {};  // gone at once: the next change replaces it
+    if (!known.identity || known.identity->size != known.content->size()) known = {};
 }
 
 void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
     finish_ = {file_.Identify(kFinishFileName), std::nullopt, lines, size};
-    if (!finish_.identity) finish_ = {};  // gone at once: the next change replaces it
+    if (!finish_.identity || finish_.identity->size != size) finish_ = {};
 }
 
 bool RaceFiles::StartFileUnchanged() { return Unchanged(kStartFileName, start_.identity); }

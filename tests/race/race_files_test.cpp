@@ -417,6 +417,85 @@ TEST_F(RaceFilesTest, AStartFileChangedBehindItsBackIsKeptAndReplaced) {
     }
 }
 
+// Another program may write to a race file while the program's own write is
+// still being flushed: what it wrote must not pass for the program's own.
+TEST_F(RaceFilesTest, AChangeMadeWhileItsOwnWriteIsFlushedIsKeptAtTheNextChange) {
+    using Kind = FinishListEdit::Kind;
+    const std::vector<std::string> three = {"001  0:00:01", "002  0:00:02  7", "003  0:00:03"};
+    const std::string other = "009  0:00:09\r\n";  // what the other program adds
+    const struct {
+        const char* name;
+        std::string file;
+        Op flushed;                          // the last call of the write, after which the other program writes
+        std::optional<FinishListEdit> edit;  // the program's write: this edit, or else the start
+        std::vector<std::string> after;      // the list it then holds
+        std::string next;                    // the next finish line it records
+        std::string kept;
+    } cases[] = {
+        {"a line added while a finish is flushed",
+         "finish.txt",
+         Op::Sync,
+         FinishListEdit{Kind::Insert, 3, "004  0:00:04"},
+         {"001  0:00:01", "002  0:00:02  7", "003  0:00:03", "004  0:00:04"},
+         "005  0:00:05",
+         kThree + "004  0:00:04\r\n" + other},
+        {"a line added once a correction is in place",
+         "finish.txt",
+         Op::SyncDirectory,
+         FinishListEdit{Kind::Remove, 0, {}, true},
+         {"001  0:00:02  7", "002  0:00:03"},
+         "003  0:00:05",
+         "001  0:00:02  7\r\n002  0:00:03\r\n" + other},
+        {"a line added once the start is in place",
+         "start.txt",
+         Op::SyncDirectory,
+         std::nullopt,
+         {},
+         {},
+         "9:00:00\r\n" + other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles race{fs, clock, fresh.Path()};
+        fresh.Write("start.txt", "");
+        fresh.Write("finish.txt", kThree);
+        race.ReadStart();
+        race.ReadFinishLines();
+        // Once the write is flushed and closed, before the program looks at
+        // the file again (a file still open for writing could not be
+        // written by another program on Windows).
+        bool flushed = false;
+        bool written = false;
+        fs.BeforeEachCall([&](Op op) {
+            flushed = flushed || op == c.flushed;
+            if (!flushed || op != Op::Identify || written) return;
+            written = true;
+            std::ofstream(FromUtf8(fresh.PathOf(c.file)), std::ios::binary | std::ios::app) << other;
+        });
+        if (c.edit) {
+            race.SaveFinishList(three, *c.edit);
+        } else {
+            race.WriteStart(9 * 3600);
+        }
+        fs.BeforeEachCall({});
+        ASSERT_TRUE(written);
+
+        if (c.edit) {
+            race.SaveFinishList(c.after, {Kind::Insert, static_cast<int>(c.after.size()), c.next});
+            std::vector<std::string> expected = c.after;
+            expected.push_back(c.next);
+            EXPECT_EQ(fresh.Read("finish.txt"), AsFile(expected));
+        } else {
+            race.WriteStart(10 * 3600);
+            EXPECT_EQ(fresh.Read("start.txt"), "10:00:00\r\n");
+        }
+        const std::string stem = c.file.substr(0, c.file.find('.'));
+        EXPECT_EQ(fresh.Read(stem + "-20261222-100000.txt"), c.kept);
+        EXPECT_EQ(fresh.Names().size(), 3U) << "no other file";
+    }
+}
+
 TEST_F(RaceFilesTest, ABackupOfAChangedFileNeverOverwritesAnother) {
     dir.Write("finish.txt", "");
     files.ReadFinishLines();
