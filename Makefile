@@ -44,10 +44,9 @@ build-asan: deps
 
 # build-windows/tavrel.exe, built with mingw-w64 against a static Qt for Windows (built once per
 # machine by cmake/windows-qt.sh, kept in ~/.cache/tavrel), and every test of it under wine.
-# A test that fails is run once more: under wine on a loaded machine, end-to-end tests have
-# been seen to fail on their own timing (the keys typed right after a click away and back
-# under a window manager lost; a race file edited while the program was still flushing its
-# own write), and the rerun says whether it was that or a fault that stays.
+# A test that fails is run once more: under wine on a heavily loaded machine, end-to-end tests
+# have been seen to time out waiting for the start-up question to be mapped, and the rerun
+# says whether it was that or a fault that stays.
 windows: windows-configure
 	cmake --build build-windows -j $(JOBS)
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --repeat until-pass:2
