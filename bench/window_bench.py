@@ -29,6 +29,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import MAIN_TITLE, QUESTION_TITLE, Display, poll  # noqa: E402
 
 SIZES = (100, 10000, 30000)
+
+# The programs on processors of their own, away from this script and the X
+# server: a program's display work after its write must not delay the wake-up
+# of the script that times the write on the same processor (seen as ~2.5 ms
+# added to one press in three at 30 000 lines, and to none of the bare
+# program's, which draws nothing after its write).
+CPUS = sorted(os.sched_getaffinity(0))
+SCRIPT_CPUS = {CPUS[0]} if len(CPUS) >= 4 else set(CPUS)
+SERVER_CPUS = {CPUS[1]} if len(CPUS) >= 4 else set(CPUS)
+PROGRAM_CPUS = set(CPUS) - SCRIPT_CPUS - SERVER_CPUS or set(CPUS)
+
 # Each timed key press waits until the program has done the display work of
 # the action before, as between runners at a finish line.
 SETTLE = 0.1
@@ -170,7 +181,8 @@ class Program:
         env = self.display.env()
         env["XDG_DATA_HOME"] = self.data
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                                        preexec_fn=lambda: os.sched_setaffinity(0, PROGRAM_CPUS))
 
     def window(self, title):
         return poll(f"window '{title}'", lambda: self.process.poll() is None and self.display.windows(title), 30)[0]
@@ -356,6 +368,8 @@ def main():
     program, floor = (os.path.abspath(p) for p in sys.argv[1:3])
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     display = Display()
+    os.sched_setaffinity(display.process.pid, SERVER_CPUS)
+    os.sched_setaffinity(0, SCRIPT_CPUS)
     try:
         keys = XKeys(display.name)
         results, memory, resumed = measure(display, keys, program, floor, runs)
