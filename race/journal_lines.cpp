@@ -1,9 +1,7 @@
 #include "race/journal_lines.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 namespace tavrel::journal {
 
@@ -103,30 +101,14 @@ std::string Loaded(int position, std::string_view line) {
 }
 
 void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line) {
-    constexpr std::string_view kAction = "GELADEN regel=";
-    constexpr std::string_view kLine = " lijn=\"";
-    constexpr std::string_view kEnd = "\"\r\n";
     char number[16];
-    const std::size_t digits =
-        static_cast<std::size_t>(std::to_chars(number, number + sizeof number, position).ptr - number);
-    if (std::any_of(line.begin(), line.end(), NeedsEscape)) {
-        text += stamp;
-        text += kAction;
-        text.append(number, digits);
-        text += " lijn=";
-        AppendQuoted(text, line);
-        text += "\r\n";
-        return;
-    }
-    // The usual line needs no escape: the journal line is its pieces copied
-    // one after the other into its place, at its final size.
-    const std::size_t at = text.size();
-    text.resize(at + stamp.size() + kAction.size() + digits + kLine.size() + line.size() + kEnd.size());
-    char* out = text.data() + at;
-    for (const std::string_view part : {stamp, kAction, std::string_view(number, digits), kLine, line, kEnd}) {
-        if (!part.empty()) std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
+    char* const end = std::to_chars(number, number + sizeof number, position).ptr;
+    text += stamp;
+    text += "GELADEN regel=";
+    text.append(number, static_cast<std::size_t>(end - number));
+    text += " lijn=";
+    AppendQuoted(text, line);
+    text += "\r\n";
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
