@@ -35,22 +35,10 @@ std::uint64_t ListTextSize(std::span<const std::string> lines) {
     return size;
 }
 
-// Whether `text` is the start of the list's text (each line + CR LF), or all of it.
-bool IsStartOfListText(std::string_view text, std::span<const std::string> lines) {
-    for (const std::string& line : lines) {
-        for (const std::string_view piece : {std::string_view(line), kLineEnd}) {
-            if (text.size() <= piece.size()) return piece.starts_with(text);
-            if (!text.starts_with(piece)) return false;
-            text.remove_prefix(piece.size());
-        }
-    }
-    return text.empty();
-}
-
 // Hands the text of `lines` with `edit` made (none: as they are), each line
 // + CR LF, to `add` piece by piece, in order.
 template <typename Add>
-void ForEachPiece(const std::vector<std::string>& lines, const FinishListEdit* edit, const Add& add) {
+void ForEachPiece(std::span<const std::string> lines, const FinishListEdit* edit, const Add& add) {
     if (edit == nullptr) {
         for (const std::string& line : lines) {
             add(std::string_view(line));
@@ -83,20 +71,27 @@ void ForEachPiece(const std::vector<std::string>& lines, const FinishListEdit* e
     if (at == lines.size() && edit->kind == Kind::Insert) addLine(edit->line);
 }
 
-// What the text of `lines` with `edit` made has after `start`; nothing when
-// it does not start with `start` or is no longer.
-std::optional<std::string> TextAfter(std::string_view start, const std::vector<std::string>& lines,
-                                     const FinishListEdit* edit) {
-    std::string rest;
+// Whether the text of `lines` with `edit` made (none: as they are) starts
+// with `start`, or is all of it; what follows `start` goes to `rest`, if given.
+bool StartsWith(std::span<const std::string> lines, const FinishListEdit* edit, std::string_view start,
+                std::string* rest = nullptr) {
     bool same = true;
     ForEachPiece(lines, edit, [&](std::string_view piece) {
         const std::size_t common = std::min(piece.size(), start.size());
         same = same && piece.substr(0, common) == start.substr(0, common);
         if (!same) return;
         start.remove_prefix(common);
-        rest.append(piece.substr(common));
+        if (rest != nullptr) rest->append(piece.substr(common));
     });
-    if (!same || !start.empty() || rest.empty()) return std::nullopt;
+    return same && start.empty();
+}
+
+// What the text of `lines` with `edit` made has after `start`; nothing when
+// it does not start with `start` or is no longer.
+std::optional<std::string> TextAfter(std::string_view start, const std::vector<std::string>& lines,
+                                     const FinishListEdit* edit) {
+    std::string rest;
+    if (!StartsWith(lines, edit, start, &rest) || rest.empty()) return std::nullopt;
     return rest;
 }
 
@@ -310,7 +305,7 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     if (const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity)) {
         const bool written = finish_.text ? finish_.text->starts_with(*found)
                                           : finish_.identity && listed && ListTextSize(saved) == finish_.size &&
-                                                IsStartOfListText(*found, saved);
+                                                StartsWith(saved, nullptr, *found);
         if (!written) KeepAsBackup(kFinishStem, *found);
         finish_ = {};
     }
