@@ -99,8 +99,9 @@ class OneFolder(unittest.TestCase):
             with open(race.path("finish.txt"), "ab") as f:
                 f.write(b"002  0:00:09\r\n")
             race.key("Return")
-            self.assertEqual(shape(finish_lines(race.wait_file("finish.txt", count_lines(3)))),
-                             ["001  T", "002  T", "003  T"])
+            # The other program's line already makes three: wait for the program's own third.
+            after = race.wait_file("finish.txt", lambda c: b"\r\n003  " in c or c.count(b"\r\n") > 3)
+            self.assertEqual(shape(finish_lines(after)), ["001  T", "002  T", "003  T"])
             backups = glob.glob(race.path("finish-*.txt"))
             self.assertEqual(len(backups), 1, backups)
             with open(backups[0], "rb") as f:
