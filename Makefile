@@ -80,7 +80,7 @@ WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p
     | grep -v '^build-windows/' | sort -u)
 lint: build windows-configure
 	clang-format --dry-run --Werror $(SOURCES)
-	git ls-files '*.cpp' ':!race/os_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	git ls-files '*.cpp' ':!race/os/os_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
 # The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz, the same in

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "race/folder_lock.h"
-#include "race/os.h"
+#include "race/os/folder_lock.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "window/drawing_threads.h"
@@ -26,25 +26,25 @@ int main(int argc, char* argv[]) {
     // The race files lie beside the executable. One program per race folder,
     // locked before any race file is touched: a second copy started by
     // mistake must not write beside the first.
-    std::string appDir;
+    std::string raceFolder;
     std::unique_ptr<tavrel::FolderLock> lock;
     try {
-        appDir = tavrel::ExecutableDirectory();
-        lock = tavrel::FolderLock::Take(appDir);
+        raceFolder = tavrel::ExecutableFolder();
+        lock = tavrel::FolderLock::Take(raceFolder);
     } catch (const tavrel::RaceError& error) {
         tavrel::EndWithError(nullptr, error.what());
         return 1;
     }
     if (!lock) {
         tavrel::EndWithError(
-            nullptr, "Het programma draait al voor deze map:\n" + appDir + "\n\nSluit eerst het andere venster.");
+            nullptr, "Het programma draait al voor deze map:\n" + raceFolder + "\n\nSluit eerst het andere venster.");
         return 1;
     }
 
     tavrel::MainWindow window;
-    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataDirectory()};
+    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataFolderPath()};
     tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemMonotonicClock(),
-                                  tavrel::SystemFileSystem(), appDir, data);
+                                  tavrel::SystemFileSystem(), raceFolder, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
     window.Attach(recorder, presses);
 

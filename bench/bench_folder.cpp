@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "race/os.h"
+#include "race/os/os.h"
 
 namespace tavrel::bench {
 
@@ -46,7 +46,7 @@ void GuardFolder(const std::string& folder) {
 
 const std::string& BenchFolder() {
     static const std::string folder = [] {
-        std::string pattern = JoinPath(ExecutableDirectory(), "race-bench-XXXXXX");
+        std::string pattern = JoinPath(ExecutableFolder(), "race-bench-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
         GuardFolder(pattern);
         return pattern;

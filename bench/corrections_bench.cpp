@@ -6,7 +6,7 @@
 
 #include "bench/bench_folder.h"
 #include "bench/bench_race.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_recorder.h"
 
 namespace tavrel::bench {

@@ -38,10 +38,10 @@ bool Readable(char c) {
 
 }  // namespace
 
-std::string RaceFolderStem(const std::string& raceDir) {
+std::string RaceFolderStem(const std::string& raceFolder) {
     constexpr std::size_t kMaxReadable = 40;
     std::string readable;
-    const std::string path = Trimmed(raceDir);
+    const std::string path = Trimmed(raceFolder);
     for (const char c : LastName(path)) {
         if (readable.size() == kMaxReadable) break;
         readable += Readable(c) ? c : '_';
@@ -52,19 +52,10 @@ std::string RaceFolderStem(const std::string& raceDir) {
     return readable + '-' + hash;
 }
 
-std::string JournalFileName(const std::string& raceDir) { return "journaal-" + RaceFolderStem(raceDir) + ".txt"; }
+std::string JournalFileName(const std::string& raceFolder) { return "journaal-" + RaceFolderStem(raceFolder) + ".txt"; }
 
-std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& time, int suffix) {
-    return StampedName("noodkopie-" + RaceFolderStem(raceDir), time, suffix);
-}
-
-std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {
-    std::error_code error = fs.MakeDirectory(path);
-    if (error != std::errc::no_such_file_or_directory) return error;
-    const std::string parent = Trimmed(path.substr(0, path.find_last_of("/\\") + 1));
-    if (parent.empty() || parent.size() >= path.size()) return error;
-    if (const std::error_code parentError = MakeDirectories(fs, parent)) return parentError;
-    return fs.MakeDirectory(path);
+std::string EmergencyFolderName(const std::string& raceFolder, const LocalTime& time, int suffix) {
+    return StampedName("noodkopie-" + RaceFolderStem(raceFolder), time, suffix);
 }
 
 }  // namespace tavrel

@@ -34,18 +34,13 @@ struct DataFolder {
 // (trailing separators left off), the same on every run and every platform.
 
 // "wedstrijd_Gent-1a2b3c4d" for "/home/op/wedstrijd Gent".
-std::string RaceFolderStem(const std::string& raceDir);
+std::string RaceFolderStem(const std::string& raceFolder);
 
 // "journaal-wedstrijd_Gent-1a2b3c4d.txt".
-std::string JournalFileName(const std::string& raceDir);
+std::string JournalFileName(const std::string& raceFolder);
 
 // "noodkopie-wedstrijd_Gent-1a2b3c4d-20261222-093000" for 22 Dec 2026 at
 // 9:30:00; suffix 2 appends "-2", for when that name is taken.
-std::string EmergencyFolderName(const std::string& raceDir, const LocalTime& time, int suffix = 1);
-
-// Creates the directory and any of its missing parents (separators '/' and,
-// for Windows, '\'). An existing directory is success; otherwise the error of
-// the first directory that could not be created.
-std::error_code MakeDirectories(FileSystem& fs, const std::string& path);
+std::string EmergencyFolderName(const std::string& raceFolder, const LocalTime& time, int suffix = 1);
 
 }  // namespace tavrel

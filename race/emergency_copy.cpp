@@ -1,21 +1,20 @@
 #include "race/emergency_copy.h"
 
-#include "race/os.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
 
 namespace tavrel {
 
-std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceDir, TimeOfDay start,
+std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceFolder, TimeOfDay start,
                                const std::vector<std::string>& lines, const std::optional<FinishListEdit>& edit) {
     FileSystem& fs = *data.fs;
     const LocalTime now = clock.Now();
     if (const std::error_code error = MakeDirectories(fs, data.path)) {
         throw RaceError("Aanmaken van " + data.path + " is mislukt: " + error.message());
     }
-    std::string folder = JoinPath(data.path, EmergencyFolderName(raceDir, now));
+    std::string folder = JoinPath(data.path, EmergencyFolderName(raceFolder, now));
     for (int suffix = 2; fs.Exists(folder); ++suffix) {
-        folder = JoinPath(data.path, EmergencyFolderName(raceDir, now, suffix));
+        folder = JoinPath(data.path, EmergencyFolderName(raceFolder, now, suffix));
     }
     if (const std::error_code error = fs.MakeDirectory(folder)) {
         throw RaceError("Aanmaken van " + folder + " is mislukt: " + error.message());

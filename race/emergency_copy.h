@@ -21,7 +21,7 @@ namespace tavrel {
 //
 // Returns the new folder's full path. Throws RaceError naming what failed
 // when the copy cannot be written. REQUIRES: data.Present().
-std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceDir, TimeOfDay start,
+std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::string& raceFolder, TimeOfDay start,
                                const std::vector<std::string>& lines,
                                const std::optional<FinishListEdit>& edit = std::nullopt);
 

@@ -80,4 +80,13 @@ public:
     virtual bool Exists(const std::string& path) = 0;
 };
 
+// Joins a folder and a file name with the platform's separator ('\\' on
+// Windows, '/' elsewhere), adding none after one that ends the folder.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Creates the directory and any of its missing parents (separators '/' and,
+// for Windows, '\\'). An existing directory is success; otherwise the error of
+// the first directory that could not be created.
+std::error_code MakeDirectories(FileSystem& fs, const std::string& path);
+
 }  // namespace tavrel

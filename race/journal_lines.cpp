@@ -80,8 +80,8 @@ std::string Quoted(std::string_view text) {
     return quoted;
 }
 
-std::string ProgramStarted(std::string_view raceDir, std::string_view answer) {
-    return "OPSTART" + Field("map", Quoted(raceDir)) + Field("antwoord", answer);
+std::string ProgramStarted(std::string_view raceFolder, std::string_view answer) {
+    return "OPSTART" + Field("map", Quoted(raceFolder)) + Field("antwoord", answer);
 }
 
 std::string NewRace(const std::vector<std::string>& backups) {

@@ -39,7 +39,7 @@ std::string Quoted(std::string_view text);
 
 // The program started on the race folder, and the operator's answer to the
 // start-up question: "nieuw" (a new race) or "verder" (go on with the race).
-std::string ProgramStarted(std::string_view raceDir, std::string_view answer);
+std::string ProgramStarted(std::string_view raceFolder, std::string_view answer);
 // A new race: the race files emptied; `backups` are the files the old ones
 // were kept in, if any (one field, the names separated by spaces).
 std::string NewRace(const std::vector<std::string>& backups);

@@ -144,9 +144,10 @@ std::size_t LinesAfter(std::size_t lines, const FinishListEdit* edit) {
 
 }  // namespace
 
-RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string appDir) : file_(fs, std::move(appDir)), clock_(clock) {}
+RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string raceFolder)
+    : folder_(fs, std::move(raceFolder)), clock_(clock) {}
 
-void RaceFiles::RemoveStaleTemporary() { file_.RemoveStaleTemporary(); }
+void RaceFiles::RemoveStaleTemporary() { folder_.RemoveStaleTemporary(); }
 
 void RaceFiles::EnsureStartFile() { Ensure(kStartFileName); }
 void RaceFiles::EnsureFinishFile() { Ensure(kFinishFileName); }
@@ -155,16 +156,16 @@ void RaceFiles::Ensure(std::string_view name) {
     // Only a missing file is created: one that exists but cannot be read is
     // an error, never silently emptied.
     std::string content;
-    if (!file_.Read(name, content)) file_.CreateEmpty(name);
+    if (!folder_.Read(name, content)) folder_.CreateEmpty(name);
 }
 
 std::optional<std::string> RaceFiles::ReadAndRemember(std::string_view name, Known& known) {
     // The identity first: a change between the two readings then shows as a
     // change at the next check, never as the content read.
     known = {};
-    const std::optional<FileSystem::Identity> identity = file_.Identify(name);
+    const std::optional<FileSystem::Identity> identity = folder_.Identify(name);
     std::string content;
-    if (!file_.Read(name, content)) return std::nullopt;
+    if (!folder_.Read(name, content)) return std::nullopt;
     if (identity) known = {content, identity};
     return content;
 }
@@ -174,13 +175,13 @@ std::optional<std::string> RaceFiles::ReadAndRemember(std::string_view name, Kno
 // while the write was being flushed, and the next change keeps what it finds.
 
 void RaceFiles::Remember(std::string_view name, Known& known, std::string& content) {
-    known = {std::move(content), file_.Identify(name)};
+    known = {std::move(content), folder_.Identify(name)};
     content.clear();
     if (!known.identity || known.identity->size != known.content->size()) known = {};
 }
 
 void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
-    finish_ = {file_.Identify(kFinishFileName), std::nullopt, lines, size};
+    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, lines, size};
     if (!finish_.identity || finish_.identity->size != size) finish_ = {};
 }
 
@@ -190,7 +191,7 @@ bool RaceFiles::FinishFileUnchanged() { return Unchanged(kFinishFileName, finish
 bool RaceFiles::Unchanged(std::string_view name, const std::optional<FileSystem::Identity>& identity) {
     if (!identity) return false;
     try {
-        return file_.Identify(name) == identity;
+        return folder_.Identify(name) == identity;
     } catch (const RaceError&) {
         return false;
     }
@@ -199,24 +200,24 @@ bool RaceFiles::Unchanged(std::string_view name, const std::optional<FileSystem:
 int RaceFiles::FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems) {
     for (int suffix = 1;; ++suffix) {
         bool free = true;
-        for (const std::string_view stem : stems) free = free && !file_.Identify(BackupFileName(stem, now, suffix));
+        for (const std::string_view stem : stems) free = free && !folder_.Identify(BackupFileName(stem, now, suffix));
         if (free) return suffix;
     }
 }
 
 std::optional<std::string> RaceFiles::ChangedContent(std::string_view name,
                                                      const std::optional<FileSystem::Identity>& identity) {
-    const std::optional<FileSystem::Identity> now = file_.Identify(name);
+    const std::optional<FileSystem::Identity> now = folder_.Identify(name);
     if (identity && now == identity) return std::nullopt;
     std::string found;
-    if (now && !file_.Read(name, found)) found.clear();
+    if (now && !folder_.Read(name, found)) found.clear();
     return found;
 }
 
 void RaceFiles::KeepAsBackup(std::string_view stem, std::string_view found) {
     if (found.empty()) return;
     const LocalTime now = clock_.Now();
-    file_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
+    folder_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
 }
 
 void RaceFiles::StoreStart(std::string& content) {
@@ -226,43 +227,43 @@ void RaceFiles::StoreStart(std::string& content) {
         if (!(start_.content && start_.content->starts_with(*found))) KeepAsBackup(kStartStem, *found);
         start_ = {};
     }
-    file_.Replace(kStartFileName, content);
+    folder_.Replace(kStartFileName, content);
     Remember(kStartFileName, start_, content);
 }
 
 std::vector<std::string> RaceFiles::ResetRaceFiles(const LocalTime& now) {
     std::string start, finish;
     std::vector<std::string> backups;
-    const bool keepStart = file_.Read(kStartFileName, start) && !start.empty();
-    const bool keepFinish = file_.Read(kFinishFileName, finish) && !finish.empty();
+    const bool keepStart = folder_.Read(kStartFileName, start) && !start.empty();
+    const bool keepFinish = folder_.Read(kFinishFileName, finish) && !finish.empty();
     if (keepStart || keepFinish) {
         // One suffix for both, so that the two backups of one race pair up.
         const int suffix = FreeBackupSuffix(now, {kStartStem, kFinishStem});
         if (keepStart) backups.push_back(BackupFileName(kStartStem, now, suffix));
         if (keepFinish) backups.push_back(BackupFileName(kFinishStem, now, suffix));
-        if (keepStart) file_.Replace(backups.front(), start);
-        if (keepFinish) file_.Replace(backups.back(), finish);
+        if (keepStart) folder_.Replace(backups.front(), start);
+        if (keepFinish) folder_.Replace(backups.back(), finish);
     }
     std::string empty;
-    file_.Replace(kStartFileName, empty);
+    folder_.Replace(kStartFileName, empty);
     Remember(kStartFileName, start_, empty);
-    file_.Replace(kFinishFileName, empty);
+    folder_.Replace(kFinishFileName, empty);
     RememberFinishList(0, 0);
     return backups;
 }
 
 std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
     finish_ = {};
-    const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
+    const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
     std::string finish;
-    if (!file_.Read(kFinishFileName, finish)) return {};
+    if (!folder_.Read(kFinishFileName, finish)) return {};
     if (finish.empty()) {
         finish_.identity = identity;  // the text of an empty list
         return {};
     }
     std::string backup = BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem}));
-    file_.Replace(backup, finish);
-    file_.Replace(kFinishFileName, std::string_view());
+    folder_.Replace(backup, finish);
+    folder_.Replace(kFinishFileName, std::string_view());
     RememberFinishList(0, 0);
     return backup;
 }
@@ -318,10 +319,10 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     }
     std::uint64_t size = 0;
     if (growth) {
-        file_.Append(kFinishFileName, *growth);
+        folder_.Append(kFinishFileName, *growth);
         size = (finish_.text ? finish_.text->size() : finish_.size) + growth->size();
     } else {
-        file_.Replace(kFinishFileName, [&](DurableFile::Text& text) {
+        folder_.Replace(kFinishFileName, [&](DurableFolder::Text& text) {
             ForEachPiece(lines, edit, [&](std::string_view piece) {
                 text.Add(piece);
                 size += piece.size();
@@ -334,9 +335,9 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
 std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
     // The identity first, as for the start file.
     finish_ = {};
-    const std::optional<FileSystem::Identity> identity = file_.Identify(kFinishFileName);
+    const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
     std::string content;
-    if (!file_.Read(kFinishFileName, content)) {
+    if (!folder_.Read(kFinishFileName, content)) {
         throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     }
     const std::string_view text = WithoutByteOrderMark(content);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "race/clock.h"
-#include "race/durable_file.h"
+#include "race/durable_folder.h"
 #include "race/file_system.h"
 #include "race/finish_list.h"
 #include "race/time_of_day.h"
@@ -40,7 +40,7 @@ public:
     static constexpr std::string_view kStartFileName = "start.txt";
     static constexpr std::string_view kFinishFileName = "finish.txt";
 
-    RaceFiles(FileSystem& fs, Clock& clock, std::string appDir);
+    RaceFiles(FileSystem& fs, Clock& clock, std::string raceFolder);
 
     // Removes a temporary file left behind by a crash.
     void RemoveStaleTemporary();
@@ -91,8 +91,8 @@ public:
     bool StartFileUnchanged();
     bool FinishFileUnchanged();
 
-    std::string StartFilePath() const { return file_.PathOf(kStartFileName); }
-    std::string FinishFilePath() const { return file_.PathOf(kFinishFileName); }
+    std::string StartFilePath() const { return folder_.PathOf(kStartFileName); }
+    std::string FinishFilePath() const { return folder_.PathOf(kFinishFileName); }
 
 private:
     // What the program last read from or wrote to the start file; nothing
@@ -134,7 +134,7 @@ private:
                     std::span<const std::string> saved);
     int FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems);
 
-    DurableFile file_;
+    DurableFolder folder_;
     Clock& clock_;
     Known start_;
     KnownFinish finish_;

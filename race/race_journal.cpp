@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "race/journal_lines.h"
-#include "race/os.h"
 
 namespace tavrel {
 
@@ -14,9 +13,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-RaceJournal::RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceDir)
-    : fs_(data.fs), clock_(clock), dir_(data.path) {
-    if (data.Present()) path_ = JoinPath(dir_, JournalFileName(raceDir));
+RaceJournal::RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceFolder)
+    : fs_(data.fs), clock_(clock), dataFolder_(data.path) {
+    if (data.Present()) path_ = JoinPath(dataFolder_, JournalFileName(raceFolder));
 }
 
 void RaceJournal::Write(std::string_view entry) {
@@ -81,7 +80,7 @@ std::string RaceJournal::Prefix() {
 std::error_code RaceJournal::Open(std::unique_ptr<WritableFile>& file) {
     std::error_code error = fs_->Open(path_, FileSystem::OpenMode::AppendExisting, file);
     if (error == std::errc::no_such_file_or_directory) {
-        if ((error = MakeDirectories(*fs_, dir_))) return error;
+        if ((error = MakeDirectories(*fs_, dataFolder_))) return error;
         error = fs_->Open(path_, FileSystem::OpenMode::CreateNew, file);
     }
     return error;

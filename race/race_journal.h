@@ -26,9 +26,9 @@ namespace tavrel {
 // ends a line that a crash may have cut short.
 class RaceJournal {
 public:
-    // The journal of raceDir in data.path (created when missing); off when
+    // The journal of raceFolder in data.path (created when missing); off when
     // there is no data folder (DataFolder::Present).
-    RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceDir);
+    RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceFolder);
     RaceJournal(const RaceJournal&) = delete;
     RaceJournal& operator=(const RaceJournal&) = delete;
 
@@ -56,7 +56,7 @@ private:
 
     FileSystem* fs_;
     Clock& clock_;
-    std::string dir_, path_;
+    std::string dataFolder_, path_;
     bool begun_ = false;   // a line was written in this run
     bool failed_ = false;  // the last write failed: what it left may be cut short
     bool reported_ = false;

@@ -20,14 +20,14 @@ RaceError TooManyFinishes() {
 }  // namespace
 
 RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs,
-                           std::string appDir, DataFolder data)
+                           std::string raceFolder, DataFolder data)
     : display_(display),
       clock_(clock),
       raceClock_(clock, monotonic),
-      appDir_(std::move(appDir)),
+      raceFolder_(std::move(raceFolder)),
       data_(std::move(data)),
-      files_(fs, clock, appDir_),
-      journal_(data_, clock, appDir_) {
+      files_(fs, clock, raceFolder_),
+      journal_(data_, clock, raceFolder_) {
     list_.SetObserver(&display_);
 }
 
@@ -41,7 +41,7 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureFinishFile();
 
     const bool newRace = display_.AskStartOrResume([this] { ReadAhead(); }) == StartupChoice::NewRace;
-    journal_.Write(journal::ProgramStarted(appDir_, newRace ? "nieuw" : "verder"));
+    journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
     if (newRace) {
         DropStoredRace();
         Pending(journal::NewRace({}));  // the backups are known once made
@@ -274,7 +274,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
         } else {
             try {
                 const std::string folder =
-                    WriteEmergencyCopy(data_, clock_, appDir_, startTime_, list_.Lines(), pendingEdit_);
+                    WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(), pendingEdit_);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
                            " (start.txt en finish.txt).";
                 entries.push_back(journal::EmergencyCopy(folder));

@@ -40,11 +40,11 @@ public:
     // writing a line that processing could not read.
     static constexpr int kMaxFinishes = 32767;
 
-    // appDir is the directory that holds the race files. The wall clock gives
+    // raceFolder is the directory that holds the race files. The wall clock gives
     // the time of day; race times run on the monotonic clock (RaceClock).
     // data is where the journal and the emergency copies go (none: neither
     // is written).
-    RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs, std::string appDir,
+    RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& monotonic, FileSystem& fs, std::string raceFolder,
                  DataFolder data = {});
     RaceRecorder(const RaceRecorder&) = delete;
     RaceRecorder& operator=(const RaceRecorder&) = delete;
@@ -141,7 +141,7 @@ private:
     RaceDisplay& display_;
     Clock& clock_;
     RaceClock raceClock_;
-    std::string appDir_;
+    std::string raceFolder_;
     DataFolder data_;
     RaceFiles files_;
     RaceJournal journal_;

@@ -7,7 +7,9 @@
 
 #include <utility>
 
-#include "race/os.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tavrel {
 
@@ -26,6 +28,17 @@ const QString kDeleteQuestion = QStringLiteral("Deze lijn verwijderen ?");
 const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 
 enum class Buttons { OkCancel, YesNo };
+
+// Hands the memory the program has freed back to the system, where glibc
+// would keep it: it returns only the free top of its heap by itself, and the
+// many small blocks a burst of work leaves behind stay counted against the
+// program otherwise. Well under a millisecond for this program's heap.
+// Windows' heap gives back large free blocks by itself.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 // Runs an action once, from the event loop, after the first paint of the
 // widget it watches: the widget is then on screen, so the action delays no

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "drill_race.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "support/fakes.h"
 
 extern char** environ;

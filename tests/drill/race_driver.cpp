@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "drill_race.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "support/fakes.h"
 

@@ -9,7 +9,7 @@
 
 #include "memory_file_system.h"
 #include "race/finish_line.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "race/data_folder.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "support/fakes.h"
 
 namespace tavrel {

@@ -10,7 +10,7 @@
 #include "race/data_folder.h"
 #include "race/emergency_copy.h"
 #include "race/journal_lines.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "support/recorder_fixture.h"
 

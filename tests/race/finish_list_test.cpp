@@ -4,7 +4,7 @@
 
 #include "race/finish_line.h"
 #include "race/finish_list.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_files.h"
 #include "support/fakes.h"
 

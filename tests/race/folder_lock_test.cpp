@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "race/folder_lock.h"
+#include "race/os/folder_lock.h"
 #include "race/race_error.h"
 #include "support/fakes.h"
 

@@ -13,7 +13,7 @@
 #include "race/data_folder.h"
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "race/finish_list.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
 #include "support/fakes.h"

@@ -13,7 +13,7 @@
 
 #include "race/data_folder.h"
 #include "race/finish_line.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <thread>
 
-#include "race/os.h"
+#include "race/os/os.h"
 
 namespace tavrel {
 namespace {

@@ -13,8 +13,8 @@
 #include <optional>
 #include <thread>
 
-#include "race/durable_file.h"
-#include "race/os.h"
+#include "race/durable_folder.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
@@ -61,7 +61,7 @@ TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
 }
 
 TEST(SystemFileSystem, TheExecutableDirectoryHoldsTheTests) {
-    const std::string dir = ExecutableDirectory();
+    const std::string dir = ExecutableFolder();
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(dir))) << dir;
     bool found = false;
@@ -123,12 +123,12 @@ TEST(SystemFileSystem, TheDataFolderComesFromTheUsersEnvironment) {
     };
     for (const auto& c : cases) {
         const ScopedVariable local("LOCALAPPDATA", c.localAppData);
-        EXPECT_EQ(DataDirectory(), c.expected) << (c.localAppData ? c.localAppData : "unset");
+        EXPECT_EQ(DataFolderPath(), c.expected) << (c.localAppData ? c.localAppData : "unset");
     }
     // Longer than the first guess at its size.
     const std::string deep = "C:\\" + std::string(300, 'd');
     const ScopedVariable local("LOCALAPPDATA", deep.c_str());
-    EXPECT_EQ(DataDirectory(), deep + "\\tavrel");
+    EXPECT_EQ(DataFolderPath(), deep + "\\tavrel");
 #else
     const struct {
         const char* dataHome;
@@ -146,7 +146,7 @@ TEST(SystemFileSystem, TheDataFolderComesFromTheUsersEnvironment) {
     for (const auto& c : cases) {
         const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
         const ScopedVariable home("HOME", c.home);
-        EXPECT_EQ(DataDirectory(), c.expected)
+        EXPECT_EQ(DataFolderPath(), c.expected)
             << (c.dataHome ? c.dataHome : "unset") << ", " << (c.home ? c.home : "unset");
     }
 #endif
@@ -216,9 +216,9 @@ protected:
     static constexpr const char* kNew = "001  0:12:07  245\r\n";
     static constexpr const char* kAdded = "002  0:12:31\r\n";
     TempDir dir;
-    DurableFile file{SystemFileSystem(), dir.Path()};
+    DurableFolder file{SystemFileSystem(), dir.Path()};
     testing::FaultyFileSystem fs;  // only watches
-    DurableFile watched{fs, dir.Path()};
+    DurableFolder watched{fs, dir.Path()};
     HANDLE holder = INVALID_HANDLE_VALUE;
     std::mutex mutex;
     std::condition_variable askedChanged;

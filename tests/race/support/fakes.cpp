@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "race/os.h"
+#include "race/os/os.h"
 
 namespace tavrel::testing {
 

@@ -1,6 +1,6 @@
 // The race record's only contact with a POSIX system.
 
-#include "race/os.h"
+#include "race/os/os.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,14 +9,11 @@
 #include <utility>
 
 #include <fcntl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "race/folder_lock.h"
+#include "race/os/folder_lock.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -216,7 +213,7 @@ MonotonicClock& EventTimestampClock() {
     return clock;
 }
 
-std::string ExecutableDirectory() {
+std::string ExecutableFolder() {
     std::string path(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
@@ -225,11 +222,6 @@ std::string ExecutableDirectory() {
     path.resize(static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
     return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '/') return dir + name;
-    return dir + '/' + name;
 }
 
 // The folder lock: flock on the lock file, whose descriptor the system
@@ -243,8 +235,8 @@ struct FolderLock::Held {
     int fd;
 };
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
-    const std::string path = JoinPath(dir, std::string(kFileName));
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder) {
+    const std::string path = JoinPath(raceFolder, std::string(kFileName));
     // Read-only is enough for flock, and lets a lock file left by another
     // user's run be locked again.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -264,15 +256,7 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
 
-void ReturnFreedMemory() {
-#if defined(__GLIBC__)
-    // glibc returns only the free top of its heap by itself; this also
-    // releases the free pages in between.
-    ::malloc_trim(0);
-#endif
-}
-
-std::string DataDirectory() {
+std::string DataFolderPath() {
     // A relative XDG_DATA_HOME is invalid and ignored.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome && dataHome[0] == '/') return JoinPath(dataHome, "tavrel");

@@ -1,26 +1,25 @@
-#include "race/durable_file.h"
+#include "race/durable_folder.h"
 
 #include <memory>
 #include <utility>
 
-#include "race/os.h"
 #include "race/race_error.h"
 
 namespace tavrel {
 
-DurableFile::DurableFile(FileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {}
+DurableFolder::DurableFolder(FileSystem& fs, std::string folder) : fs_(fs), folder_(std::move(folder)) {}
 
-std::string DurableFile::PathOf(std::string_view name) const { return JoinPath(dir_, std::string(name)); }
+std::string DurableFolder::PathOf(std::string_view name) const { return JoinPath(folder_, std::string(name)); }
 
-void DurableFile::Fail(const std::string& action, const std::string& path, std::error_code error) const {
+void DurableFolder::Fail(const std::string& action, const std::string& path, std::error_code error) const {
     throw RaceError(action + " van " + path + " is mislukt: " + error.message());
 }
 
-void DurableFile::SyncDirectory() const {
-    if (const std::error_code error = fs_.SyncDirectory(dir_)) Fail("Vastleggen", dir_, error);
+void DurableFolder::SyncDirectory() const {
+    if (const std::error_code error = fs_.SyncDirectory(folder_)) Fail("Vastleggen", folder_, error);
 }
 
-void DurableFile::Append(std::string_view name, std::string_view data) {
+void DurableFolder::Append(std::string_view name, std::string_view data) {
     const std::string path = PathOf(name);
     std::unique_ptr<WritableFile> file;
     bool created = false;
@@ -46,7 +45,7 @@ void DurableFile::Append(std::string_view name, std::string_view data) {
     if (created) SyncDirectory();
 }
 
-void DurableFile::Text::AddPastTheBlock(std::string_view piece) {
+void DurableFolder::Text::AddPastTheBlock(std::string_view piece) {
     // The block is filled to its end before it is written: every write but
     // the last is of whole blocks, which the system takes fastest.
     const std::size_t fits = kBlockSize - used_;
@@ -62,12 +61,12 @@ void DurableFile::Text::AddPastTheBlock(std::string_view piece) {
     used_ = piece.size();
 }
 
-void DurableFile::Text::WriteBlock() {
+void DurableFolder::Text::WriteBlock() {
     if (!error_ && used_ > 0) error_ = file_.Write({block_.get(), used_});
     used_ = 0;
 }
 
-std::error_code DurableFile::Text::Finish() {
+std::error_code DurableFolder::Text::Finish() {
     WriteBlock();
     return error_;
 }
@@ -84,11 +83,11 @@ std::error_code SyncAndClose(std::unique_ptr<WritableFile> file, std::error_code
 
 }  // namespace
 
-void DurableFile::Replace(std::string_view name, std::string_view data) {
+void DurableFolder::Replace(std::string_view name, std::string_view data) {
     Replace(name, [data](Text& text) { text.Add(data); });
 }
 
-void DurableFile::Replace(std::string_view name, const std::function<void(Text&)>& write) {
+void DurableFolder::Replace(std::string_view name, const std::function<void(Text&)>& write) {
     const std::string path = PathOf(name);
     const std::string temporary = PathOf(kTemporaryName);
     std::unique_ptr<WritableFile> file;
@@ -111,7 +110,7 @@ void DurableFile::Replace(std::string_view name, const std::function<void(Text&)
     SyncDirectory();
 }
 
-void DurableFile::CreateEmpty(std::string_view name) {
+void DurableFolder::CreateEmpty(std::string_view name) {
     const std::string path = PathOf(name);
     std::unique_ptr<WritableFile> file;
     std::error_code error = fs_.Open(path, FileSystem::OpenMode::CreateNew, file);
@@ -119,7 +118,7 @@ void DurableFile::CreateEmpty(std::string_view name) {
     SyncDirectory();
 }
 
-bool DurableFile::Read(std::string_view name, std::string& content) {
+bool DurableFolder::Read(std::string_view name, std::string& content) {
     const std::string path = PathOf(name);
     const std::error_code error = fs_.ReadFile(path, content);
     if (error == std::errc::no_such_file_or_directory) return false;
@@ -127,7 +126,7 @@ bool DurableFile::Read(std::string_view name, std::string& content) {
     return true;
 }
 
-std::optional<FileSystem::Identity> DurableFile::Identify(std::string_view name) {
+std::optional<FileSystem::Identity> DurableFolder::Identify(std::string_view name) {
     const std::string path = PathOf(name);
     FileSystem::Identity identity;
     const std::error_code error = fs_.Identify(path, identity);
@@ -136,7 +135,7 @@ std::optional<FileSystem::Identity> DurableFile::Identify(std::string_view name)
     return identity;
 }
 
-void DurableFile::RemoveStaleTemporary() {
+void DurableFolder::RemoveStaleTemporary() {
     const std::string temporary = PathOf(kTemporaryName);
     if (!fs_.Exists(temporary)) return;
     // Not fatal: the next replace truncates it anyway.

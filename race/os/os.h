@@ -21,21 +21,11 @@ MonotonicClock& EventTimestampClock();
 
 // The directory that holds the running executable, without a trailing
 // separator. Throws RaceError when the system cannot tell.
-std::string ExecutableDirectory();
+std::string ExecutableFolder();
 
 // The user's data folder for this program, which may not exist yet:
 // $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel; on Windows
 // %LOCALAPPDATA%\tavrel. Empty when the environment names none.
-std::string DataDirectory();
-
-// Joins a directory and a file name with the platform's separator.
-std::string JoinPath(const std::string& dir, const std::string& name);
-
-// Hands the memory the program has freed back to the system, where the
-// allocator would keep it: the many small blocks a burst of work leaves
-// behind stay counted against the program otherwise. Quick (well under a
-// millisecond for this program's heap); never fails. Nothing on Windows,
-// whose heap gives back large free blocks by itself.
-void ReturnFreedMemory();
+std::string DataFolderPath();
 
 }  // namespace tavrel

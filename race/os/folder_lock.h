@@ -15,12 +15,12 @@ class FolderLock {
 public:
     static constexpr std::string_view kFileName = "tavrel.lock";
 
-    // Takes the lock of the folder `dir`, held until the returned object is
+    // Takes the lock of the race folder, held until the returned object is
     // destroyed or the process ends. Returns nullptr when another process
     // holds it. Throws RaceError naming the lock file and the system's reason
     // when the lock file cannot be created or locked for any other reason
     // (a folder the program may not write, say).
-    static std::unique_ptr<FolderLock> Take(const std::string& dir);
+    static std::unique_ptr<FolderLock> Take(const std::string& raceFolder);
 
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

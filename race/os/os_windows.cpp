@@ -1,6 +1,6 @@
 // The race record's only contact with Windows.
 
-#include "race/os.h"
+#include "race/os/os.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "race/folder_lock.h"
+#include "race/os/folder_lock.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -304,7 +304,7 @@ MonotonicClock& SystemMonotonicClock() {
 
 MonotonicClock& EventTimestampClock() { return SystemMonotonicClock(); }
 
-std::string ExecutableDirectory() {
+std::string ExecutableFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -321,13 +321,6 @@ std::string ExecutableDirectory() {
     return WindowsCategory::ToUtf8(separator == std::wstring::npos ? path : path.substr(0, separator));
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) return dir + name;
-    return dir + '\\' + name;
-}
-
-void ReturnFreedMemory() {}
-
 // The folder lock: LockFileEx on the lock file, whose handle the system
 // closes when the process ends.
 struct FolderLock::Held {
@@ -339,11 +332,11 @@ struct FolderLock::Held {
     HANDLE file;
 };
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder) {
     // The locked byte lies far past the end of the empty file, so that a
     // program copying the folder reads the file without meeting the lock.
     constexpr DWORD kLockedOffsetHigh = 0x40000000;
-    const std::string path = JoinPath(dir, std::string(kFileName));
+    const std::string path = JoinPath(raceFolder, std::string(kFileName));
     const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -363,7 +356,7 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& dir) {
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
 
-std::string DataDirectory() {
+std::string DataFolderPath() {
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));

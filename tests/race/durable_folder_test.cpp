@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "race/durable_file.h"
+#include "race/durable_folder.h"
 #include "race/race_error.h"
 #include "support/fakes.h"
 
@@ -19,7 +19,7 @@ class DurableFileTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
     FaultyFileSystem fs;
-    DurableFile file{fs, dir.Path()};
+    DurableFolder file{fs, dir.Path()};
 };
 
 TEST_F(DurableFileTest, AppendAddsToTheEndAndCreatesAMissingFile) {
@@ -52,10 +52,10 @@ TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
 // temporary behind.
 TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
     std::string text;
-    for (int n = 0; text.size() < 3 * DurableFile::Text::kBlockSize; ++n) text += std::to_string(n) + "\r\n";
-    text.resize(3 * DurableFile::Text::kBlockSize + 3);                 // three blocks and a bit
-    const std::string big(2 * DurableFile::Text::kBlockSize + 7, 'x');  // one piece longer than two blocks
-    const auto write = [&](DurableFile::Text& out) {
+    for (int n = 0; text.size() < 3 * DurableFolder::Text::kBlockSize; ++n) text += std::to_string(n) + "\r\n";
+    text.resize(3 * DurableFolder::Text::kBlockSize + 3);                 // three blocks and a bit
+    const std::string big(2 * DurableFolder::Text::kBlockSize + 7, 'x');  // one piece longer than two blocks
+    const auto write = [&](DurableFolder::Text& out) {
         for (std::size_t at = 0; at < text.size(); at += 5) out.Add(std::string_view(text).substr(at, 5));
         out.Add(big);
         out.Add("");
@@ -80,7 +80,7 @@ TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
         dir.Write("finish.txt", "old\r\n");
         fs.FailOn(c.op.value_or(Op::Write), c.op ? c.nth : 99);
         const auto replace = [&] {
-            file.Replace("finish.txt", [&](DurableFile::Text& out) {
+            file.Replace("finish.txt", [&](DurableFolder::Text& out) {
                 write(out);
                 if (c.throws) throw std::runtime_error("no more");
             });

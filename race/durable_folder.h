@@ -16,12 +16,12 @@ namespace tavrel {
 // Writes that survive a crash, a full disk or a power cut: when one of these
 // returns, the data is on the disk; when one throws RaceError (naming the file
 // and the system's reason), the file still holds its old content whole.
-class DurableFile {
+class DurableFolder {
 public:
     // The temporary file that every replace writes first, in the same directory.
     static constexpr std::string_view kTemporaryName = "tavrel.tmp";
 
-    DurableFile(FileSystem& fs, std::string dir);
+    DurableFolder(FileSystem& fs, std::string folder);
 
     // The full path of `name` in the directory.
     std::string PathOf(std::string_view name) const;
@@ -51,7 +51,7 @@ public:
         }
 
     private:
-        friend class DurableFile;
+        friend class DurableFolder;
         explicit Text(WritableFile& file) : file_(file), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
         void AddPastTheBlock(std::string_view piece);
         void WriteBlock();
@@ -89,7 +89,7 @@ private:
     void SyncDirectory() const;
 
     FileSystem& fs_;
-    std::string dir_;
+    std::string folder_;
 };
 
 }  // namespace tavrel
