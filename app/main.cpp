@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
+#include "race/race_folder.h"
 #include "race/race_recorder.h"
 #include "window/drawing_threads.h"
 #include "window/fatal_error.h"
@@ -23,16 +25,27 @@ int main(int argc, char* argv[]) {
     tavrel::InstallFontSubstitutes();
     tavrel::DrawOnOneThread();
 
-    // The race files lie beside the executable. One program per race folder,
-    // locked before any race file is touched: a second copy started by
-    // mistake must not write beside the first.
+    // Where the race files lie was chosen when the program was built: beside
+    // the executable, or in a folder of the user's own, made at the first
+    // start. One program per race folder, locked before any race file is
+    // touched: a second copy started by mistake must not write beside the first.
+    constexpr auto kPlace =
+        TAVREL_USER_RACE_FOLDER ? tavrel::RaceFolderPlace::UserFolder : tavrel::RaceFolderPlace::BesideProgram;
     std::string raceFolder;
-    std::unique_ptr<tavrel::FolderLock> lock;
     try {
-        raceFolder = tavrel::ExecutableFolder();
-        lock = tavrel::FolderLock::Take(raceFolder);
+        raceFolder = tavrel::RaceFolderPath(kPlace);
     } catch (const tavrel::RaceError& error) {
         tavrel::EndWithError(nullptr, error.what());
+        return 1;
+    }
+    std::error_code unusable;
+    if (kPlace == tavrel::RaceFolderPlace::UserFolder) {
+        unusable = tavrel::MakeDirectories(tavrel::SystemFileSystem(), raceFolder);
+    }
+    std::unique_ptr<tavrel::FolderLock> lock;
+    if (!unusable) lock = tavrel::FolderLock::Take(raceFolder, unusable);
+    if (unusable) {
+        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace));
         return 1;
     }
     if (!lock) {

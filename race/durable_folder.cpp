@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "race/failure_reason.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -12,7 +13,7 @@ DurableFolder::DurableFolder(FileSystem& fs, std::string folder) : fs_(fs), fold
 std::string DurableFolder::PathOf(std::string_view name) const { return JoinPath(folder_, std::string(name)); }
 
 void DurableFolder::Fail(const std::string& action, const std::string& path, std::error_code error) const {
-    throw RaceError(action + " van " + path + " is mislukt: " + error.message());
+    throw RaceError(action + " van " + path + " is mislukt: " + FailureReason(error));
 }
 
 void DurableFolder::SyncDirectory() const {

@@ -1,5 +1,6 @@
 #include "race/emergency_copy.h"
 
+#include "race/failure_reason.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
 
@@ -10,17 +11,17 @@ std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::
     FileSystem& fs = *data.fs;
     const LocalTime now = clock.Now();
     if (const std::error_code error = MakeDirectories(fs, data.path)) {
-        throw RaceError("Aanmaken van " + data.path + " is mislukt: " + error.message());
+        throw RaceError("Aanmaken van " + data.path + " is mislukt: " + FailureReason(error));
     }
     std::string folder = JoinPath(data.path, EmergencyFolderName(raceFolder, now));
     for (int suffix = 2; fs.Exists(folder); ++suffix) {
         folder = JoinPath(data.path, EmergencyFolderName(raceFolder, now, suffix));
     }
     if (const std::error_code error = fs.MakeDirectory(folder)) {
-        throw RaceError("Aanmaken van " + folder + " is mislukt: " + error.message());
+        throw RaceError("Aanmaken van " + folder + " is mislukt: " + FailureReason(error));
     }
     if (const std::error_code error = fs.SyncDirectory(data.path)) {
-        throw RaceError("Vastleggen van " + data.path + " is mislukt: " + error.message());
+        throw RaceError("Vastleggen van " + data.path + " is mislukt: " + FailureReason(error));
     }
     RaceFiles copy(fs, clock, folder);
     copy.WriteStart(start);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "race/failure_reason.h"
 #include "race/journal_lines.h"
 
 namespace tavrel {
@@ -92,7 +93,7 @@ void RaceJournal::Written(std::error_code error, int lines) {
         failed_ = true;
         if (!reported_) {
             reported_ = true;
-            std::cerr << "tavrel: het journaal " << path_ << " kan niet geschreven worden (" << error.message()
+            std::cerr << "tavrel: het journaal " << path_ << " kan niet geschreven worden (" << FailureReason(error)
                       << "); de wedstrijd gaat gewoon verder." << std::endl;
         }
         return;

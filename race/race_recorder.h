@@ -100,6 +100,8 @@ public:
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
     int ElapsedTime() const { return elapsedTime_; }
+    // The folder of the race files, as given.
+    const std::string& RaceFolder() const { return raceFolder_; }
     // The journal's full path; empty when there is no data folder.
     const std::string& JournalPath() const { return journal_.Path(); }
 

@@ -326,7 +326,7 @@ void MainWindow::KeepFocusInBibField() {
 }
 
 StartupChoice MainWindow::AskStartOrResume(const std::function<void()>& whileAsking) {
-    return tavrel::AskStartOrResume(this, [&] {
+    return tavrel::AskStartOrResume(this, recorder_->RaceFolder(), [&] {
         whileAsking();
         // The window's geometry is fixed: a list read meanwhile is laid out
         // now, while the operator reads, and not again when the window shows.

@@ -24,6 +24,8 @@ const QString kStartupQuestion = QStringLiteral(
     "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n"
     "\n"
     "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
+// Where the operator finds the result, below the question.
+const QString kRaceFolderLine = QStringLiteral("De wedstrijdbestanden staan in: ");
 const QString kDeleteQuestion = QStringLiteral("Deze lijn verwijderen ?");
 const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 
@@ -89,9 +91,12 @@ bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Ico
 
 }  // namespace
 
-StartupChoice AskStartOrResume(QWidget* parent, const std::function<void()>& whileAsking) {
-    return Ask(parent, kStartupQuestion, Buttons::OkCancel, QMessageBox::NoIcon, whileAsking) ? StartupChoice::NewRace
-                                                                                              : StartupChoice::Resume;
+StartupChoice AskStartOrResume(QWidget* parent, const std::string& raceFolder,
+                               const std::function<void()>& whileAsking) {
+    const QString text =
+        kStartupQuestion + QStringLiteral("\n\n") + kRaceFolderLine + QString::fromStdString(raceFolder);
+    return Ask(parent, text, Buttons::OkCancel, QMessageBox::NoIcon, whileAsking) ? StartupChoice::NewRace
+                                                                                  : StartupChoice::Resume;
 }
 
 bool ConfirmDelete(QWidget* parent) { return Ask(parent, kDeleteQuestion, Buttons::YesNo, QMessageBox::Question); }

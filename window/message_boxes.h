@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "race/race_display.h"
 
@@ -12,10 +13,12 @@ namespace tavrel {
 // with Dutch buttons; the first button is the default (Enter), Escape
 // answers the second. Each returns once the operator has answered.
 
-// "OK" begins a new race, "Annuleren" goes on with the stored one. Once the
-// box has been painted, `whileAsking` runs once from its event loop, unless
-// the box is answered first.
-StartupChoice AskStartOrResume(QWidget* parent, const std::function<void()>& whileAsking);
+// "OK" begins a new race, "Annuleren" goes on with the stored one. Below the
+// question, on a line of its own, the box says where the race files are:
+// `raceFolder` (UTF-8). Once the box has been painted, `whileAsking` runs
+// once from its event loop, unless the box is answered first.
+StartupChoice AskStartOrResume(QWidget* parent, const std::string& raceFolder,
+                               const std::function<void()>& whileAsking);
 // "Ja" deletes the selected line, "Nee" keeps it: true for "Ja".
 bool ConfirmDelete(QWidget* parent);
 // "Ja" inserts a placeholder line, "Nee" does not: true for "Ja".

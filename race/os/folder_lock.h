@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tavrel {
 
@@ -16,11 +17,13 @@ public:
     static constexpr std::string_view kFileName = "tavrel.lock";
 
     // Takes the lock of the race folder, held until the returned object is
-    // destroyed or the process ends. Returns nullptr when another process
-    // holds it. Throws RaceError naming the lock file and the system's reason
-    // when the lock file cannot be created or locked for any other reason
-    // (a folder the program may not write, say).
-    static std::unique_ptr<FolderLock> Take(const std::string& raceFolder);
+    // destroyed or the process ends. Returns nullptr, with `error` clear,
+    // when another process holds it. Returns nullptr with `error` set to the
+    // system's reason when the program cannot use the folder: it may not
+    // write there, the medium is read-only, the folder is gone, or the lock
+    // file cannot be created or locked. A folder that may not be written is
+    // refused also when it holds a lock file from an earlier run.
+    static std::unique_ptr<FolderLock> Take(const std::string& raceFolder, std::error_code& error);
 
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

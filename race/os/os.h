@@ -23,6 +23,13 @@ MonotonicClock& EventTimestampClock();
 // separator. Throws RaceError when the system cannot tell.
 std::string ExecutableFolder();
 
+// The user's documents folder, without a trailing separator: on Windows the
+// known folder Documents; elsewhere the folder that the XDG user-dirs file
+// ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs) names
+// (DocumentsFolderInUserDirs) when it exists, else the home folder ($HOME).
+// Empty when the system names neither.
+std::string DocumentsFolder();
+
 // The user's data folder for this program, which may not exist yet:
 // $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel; on Windows
 // %LOCALAPPDATA%\tavrel. Empty when the environment names none.

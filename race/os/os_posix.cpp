@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "race/failure_reason.h"
 #include "race/os/folder_lock.h"
 #include "race/race_error.h"
+#include "race/race_folder.h"
 
 namespace tavrel {
 
@@ -217,7 +219,7 @@ std::string ExecutableFolder() {
     std::string path(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        throw RaceError("De map van het programma is niet te bepalen: " + LastError().message());
+        throw RaceError("De map van het programma is niet te bepalen: " + FailureReason(LastError()));
     }
     path.resize(static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
@@ -235,26 +237,52 @@ struct FolderLock::Held {
     int fd;
 };
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder) {
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder, std::error_code& error) {
+    error.clear();
+    // The race files are created and renamed in the folder, so it must be
+    // writable, even where a lock file from an earlier run would open.
+    if (::faccessat(AT_FDCWD, raceFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = LastError();
+        return nullptr;
+    }
     const std::string path = JoinPath(raceFolder, std::string(kFileName));
     // Read-only is enough for flock, and lets a lock file left by another
     // user's run be locked again.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw RaceError("Aanmaken van " + path + " is mislukt: " + LastError().message());
+    if (fd < 0) {
+        error = LastError();
+        return nullptr;
+    }
     int result = 0;
     while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
-        const std::error_code error = LastError();
+        const std::error_code failure = LastError();
         ::close(fd);
-        if (error == std::errc::operation_would_block) return nullptr;
-        throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
+        if (failure != std::errc::operation_would_block) error = failure;
+        return nullptr;
     }
     return std::unique_ptr<FolderLock>(new FolderLock(std::make_unique<Held>(fd)));
 }
 
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
+
+std::string DocumentsFolder() {
+    const char* homeVariable = std::getenv("HOME");
+    if (!homeVariable || homeVariable[0] != '/') return {};
+    std::string home = homeVariable;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = configHome && configHome[0] == '/' ? configHome : JoinPath(home, ".config");
+    std::string userDirs;
+    if (SystemFileSystem().ReadFile(JoinPath(config, "user-dirs.dirs"), userDirs)) userDirs.clear();
+    const std::string documents = DocumentsFolderInUserDirs(userDirs, home);
+    struct stat info {};
+    if (!documents.empty() && ::stat(documents.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return documents;
+    return home;
+}
 
 std::string DataFolderPath() {
     // A relative XDG_DATA_HOME is invalid and ignored.

@@ -6,6 +6,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h, which they build on.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "race/failure_reason.h"
 #include "race/os/folder_lock.h"
 #include "race/race_error.h"
 
@@ -47,9 +51,11 @@ public:
             case ERROR_PATH_NOT_FOUND: return std::errc::no_such_file_or_directory;
             case ERROR_FILE_EXISTS:
             case ERROR_ALREADY_EXISTS: return std::errc::file_exists;
-            case ERROR_ACCESS_DENIED:
+            case ERROR_ACCESS_DENIED: return std::errc::permission_denied;
+            case ERROR_WRITE_PROTECT: return std::errc::read_only_file_system;
+            // Held by another program: no matter of permissions.
             case ERROR_SHARING_VIOLATION:
-            case ERROR_LOCK_VIOLATION: return std::errc::permission_denied;
+            case ERROR_LOCK_VIOLATION: return std::errc::device_or_resource_busy;
             case ERROR_DISK_FULL:
             case ERROR_HANDLE_DISK_FULL: return std::errc::no_space_on_device;
             default: return {code, *this};
@@ -309,7 +315,7 @@ std::string ExecutableFolder() {
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            throw RaceError("De map van het programma is niet te bepalen: " + LastError().message());
+            throw RaceError("De map van het programma is niet te bepalen: " + FailureReason(LastError()));
         }
         if (length < path.size()) {
             path.resize(length);
@@ -332,29 +338,43 @@ struct FolderLock::Held {
     HANDLE file;
 };
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder) {
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder, std::error_code& error) {
+    error.clear();
     // The locked byte lies far past the end of the empty file, so that a
     // program copying the folder reads the file without meeting the lock.
     constexpr DWORD kLockedOffsetHigh = 0x40000000;
     const std::string path = JoinPath(raceFolder, std::string(kFileName));
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+    // Opened for writing as well: a lock file that this user may not write,
+    // as one left under Program Files by an administrator's run, marks a
+    // folder whose race files this user could not write either.
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw RaceError("Aanmaken van " + path + " is mislukt: " + LastError().message());
+        error = LastError();
+        return nullptr;
     }
     OVERLAPPED where{};
     where.OffsetHigh = kLockedOffsetHigh;
     if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
-        const std::error_code error = LastError();
+        const std::error_code failure = LastError();
         ::CloseHandle(file);
-        if (error.value() == ERROR_LOCK_VIOLATION) return nullptr;
-        throw RaceError("Vergrendelen van " + path + " is mislukt: " + error.message());
+        if (failure.value() != ERROR_LOCK_VIOLATION) error = failure;
+        return nullptr;
     }
     return std::unique_ptr<FolderLock>(new FolderLock(std::make_unique<Held>(file)));
 }
 
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
+
+std::string DocumentsFolder() {
+    wchar_t* path = nullptr;
+    const bool known = SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path));
+    std::wstring folder = known && path ? std::wstring(path) : std::wstring();
+    ::CoTaskMemFree(path);  // also when it failed
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return WindowsCategory::ToUtf8(folder);
+}
 
 std::string DataFolderPath() {
     std::wstring value(MAX_PATH, L'\0');

@@ -24,8 +24,15 @@ RUNNING_START = b"9:30:00\r\n"
 RUNNING_FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
 
 
+# The reasons the program gives in Dutch; any other in the system's words.
+DUTCH_REASONS = {
+    errno.EACCES: "geen toegang (deze gebruiker mag hier niet schrijven)",
+    errno.ENOSPC: "de schijf is vol",
+}
+
+
 def reason(code):
-    return os.strerror(code)
+    return DUTCH_REASONS.get(code, os.strerror(code))
 
 
 class Figures:
@@ -189,34 +196,50 @@ class FaultDrill(unittest.TestCase):
 
     def test_a_folder_the_program_may_not_write(self):
         # Root writes anywhere: as root the program runs as nobody.
-        # A folder where not even the lock file can be made is refused before
-        # the question; one that holds it from an earlier run fails at the first write.
+        # A folder it may not write is refused before the question, with what
+        # to do, also when it holds the files of an earlier run; one that
+        # becomes unwritable while the race runs fails at the next write.
+        earlier = {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH, "tavrel.lock": b""}
         rows = [
-            ("no race files yet", {}, None, "tavrel.lock", None),
-            ("a race in progress", {"start.txt": RUNNING_START, "finish.txt": RUNNING_FINISH, "tavrel.lock": b""},
-             "Escape", "finish.txt", self.with_new_finish(RUNNING_FINISH, 3)),
+            ("no race files yet", {}, False),
+            ("the files of an earlier run", earlier, False),
+            ("unwritable once the race runs", earlier, True),
         ]
-        for name, seeds, answer, failing, rescued in rows:
+        for name, seeds, during in rows:
             with self.subTest(name), race_folder() as folder, data_folder() as data:
                 for file_name, content in seeds.items():
                     with open(os.path.join(folder, file_name), "wb") as f:
                         f.write(content)
+                wrap = []
                 if os.geteuid() == 0:
                     wrap = ["runuser", "-u", "nobody", "--"]
                     os.chown(data, NOBODY, NOBODY)  # the data folder is the user's own
-                else:  # an ordinary user is stopped by the modes alone
-                    wrap = []
+                    if during:  # and so is the race folder, until the modes lock it out
+                        for path in [folder, *(os.path.join(folder, file_name) for file_name in seeds)]:
+                            os.chown(path, NOBODY, NOBODY)
+
+                def lock_out():
                     for file_name in seeds:
                         os.chmod(os.path.join(folder, file_name), 0o444)
                     os.chmod(folder, 0o555)
+                if not during:
+                    lock_out()
                 with Race(folder=folder, wrap=wrap, data=data) as race:
-                    if answer:
-                        race.open(answer)
+                    if during:
+                        race.open("Escape")
+                        lock_out()
                         race.key("Return")  # a finish: the append cannot open the file
-                    message = self.assert_ends_with_error(race, os.path.join(folder, failing), errno.EACCES)
-                    # The lock file is taken before the race record starts.
-                    self.assert_rescued(race, message, rescued and rescued(race), RUNNING_START if rescued else None,
-                                        journaled=failing != "tavrel.lock")
+                        message = self.assert_ends_with_error(race, os.path.join(folder, "finish.txt"), errno.EACCES)
+                        self.assert_rescued(race, message, self.with_new_finish(RUNNING_FINISH, 3)(race),
+                                            RUNNING_START)
+                    else:
+                        message = self.assert_ends_with_error(race, folder, errno.EACCES)
+                        self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n",
+                                      message)
+                        self.assertIn("Pak het programma uit in een map van uzelf", message)
+                        self.assertNotIn("tavrel.lock", message)
+                        # Refused before the race record starts: no journal, no copy.
+                        self.assert_rescued(race, message, None, journaled=False)
                     for file_name, content in seeds.items():
                         self.assertEqual(race.read(file_name), content)
                     self.assertEqual(sorted(os.listdir(folder)), sorted(["tavrel", *seeds]))

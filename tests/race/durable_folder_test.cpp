@@ -153,8 +153,7 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
         } catch (const RaceError& error) {
             const std::string message = error.what();
             EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
-            EXPECT_NE(message.find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
-                << message;
+            EXPECT_NE(message.find("is mislukt: de schijf is vol"), std::string::npos) << message;
         }
         EXPECT_EQ(dir.Read("finish.txt"), c.newLineStays ? old + "003  0:00:03\r\n" : old);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"finish.txt"}) << "no temporary file left";

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "race/os/folder_lock.h"
-#include "race/race_error.h"
 #include "support/fakes.h"
 
 #ifdef _WIN32
@@ -19,6 +20,7 @@
 #include <thread>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -28,37 +30,66 @@ namespace {
 
 using testing::TempDir;
 
+// The lock of `folder`, or nullptr when another process holds it; any other
+// outcome fails the test.
+std::unique_ptr<FolderLock> Take(const std::string& folder) {
+    std::error_code error;
+    std::unique_ptr<FolderLock> lock = FolderLock::Take(folder, error);
+    EXPECT_FALSE(error) << folder << ": " << error.message();
+    return lock;
+}
+
 TEST(FolderLock, OneHolderPerFolderUntilItLetsGo) {
     TempDir dir, other;
-    std::unique_ptr<FolderLock> first = FolderLock::Take(dir.Path());
+    std::unique_ptr<FolderLock> first = Take(dir.Path());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(FolderLock::Take(dir.Path()), nullptr) << "a second copy in the same folder";
-    EXPECT_EQ(FolderLock::Take(dir.Path()), nullptr) << "and a third";
-    EXPECT_NE(FolderLock::Take(other.Path()), nullptr) << "another folder is free";
+    EXPECT_EQ(Take(dir.Path()), nullptr) << "a second copy in the same folder";
+    EXPECT_EQ(Take(dir.Path()), nullptr) << "and a third";
+    EXPECT_NE(Take(other.Path()), nullptr) << "another folder is free";
     first.reset();
-    EXPECT_NE(FolderLock::Take(dir.Path()), nullptr) << "free again once let go of";
+    EXPECT_NE(Take(dir.Path()), nullptr) << "free again once let go of";
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"tavrel.lock"}) << "no other file";
 }
 
 TEST(FolderLock, ALockFileLeftBehindIsTakenAgain) {
     TempDir dir;
     dir.Write("tavrel.lock", "");
-    EXPECT_NE(FolderLock::Take(dir.Path()), nullptr);
+    EXPECT_NE(Take(dir.Path()), nullptr);
     EXPECT_EQ(dir.Read("tavrel.lock"), "") << "left as it was";
 }
 
-TEST(FolderLock, AFolderWhereNoLockFileCanBeMadeFailsWithItsName) {
+TEST(FolderLock, AFolderThatIsGoneFailsWithTheSystemsReason) {
     TempDir dir;
-    const std::string missing = dir.PathOf("gone");
-    try {
-        FolderLock::Take(missing);
-        ADD_FAILURE() << "no error";
-    } catch (const RaceError& error) {
-        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
-    }
+    std::error_code error;
+    EXPECT_EQ(FolderLock::Take(dir.PathOf("gone"), error), nullptr);
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory) << error.message();
 }
 
 #ifndef _WIN32
+
+// A folder this user may not write is refused, also when a lock file left
+// by an earlier run (of another user, say) would open.
+TEST(FolderLock, AFolderThatMayNotBeWrittenIsRefused) {
+    // Root writes anywhere, so the child that tries runs as nobody.
+    constexpr uid_t kNobody = 65534;
+    for (const bool leftBehind : {false, true}) {
+        TempDir dir;
+        if (leftBehind) dir.Write("tavrel.lock", "");
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+            std::error_code error;
+            const std::unique_ptr<FolderLock> lock = FolderLock::Take(dir.Path(), error);
+            ::_exit(!lock && error == std::errc::permission_denied ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "lock file left behind: " << leftBehind;
+        ::chmod(dir.Path().c_str(), 0755);
+    }
+}
 
 // A holder killed as a crash or a pulled plug would end it: the lock is free
 // at once for the restart.
@@ -70,7 +101,7 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
-        const std::unique_ptr<FolderLock> held = FolderLock::Take(dir.Path());
+        const std::unique_ptr<FolderLock> held = Take(dir.Path());
         const char taken = held ? 'y' : 'n';
         if (::write(ready[1], &taken, 1) != 1) ::_exit(2);
         for (;;) ::pause();
@@ -80,13 +111,13 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
     ASSERT_EQ(::read(ready[0], &taken, 1), 1);
     ::close(ready[0]);
     EXPECT_EQ(taken, 'y');
-    EXPECT_EQ(FolderLock::Take(dir.Path()), nullptr) << "held by the child";
+    EXPECT_EQ(Take(dir.Path()), nullptr) << "held by the child";
 
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_NE(FolderLock::Take(dir.Path()), nullptr) << "free after the kill";
+    EXPECT_NE(Take(dir.Path()), nullptr) << "free after the kill";
 }
 
 #else
@@ -96,7 +127,7 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
 TEST(FolderLock, HolderProcess) {
     const char* dir = std::getenv("TAVREL_LOCK_HOLDER_DIR");
     if (dir == nullptr) GTEST_SKIP() << "run only by AKilledHolderLetsGoAtOnce";
-    const std::unique_ptr<FolderLock> held = FolderLock::Take(dir);
+    const std::unique_ptr<FolderLock> held = Take(dir);
     ASSERT_NE(held, nullptr);
     std::ofstream(std::filesystem::path(std::string(dir)) / "holding").put('y');
     std::this_thread::sleep_for(std::chrono::minutes(2));
@@ -123,13 +154,13 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(dir.Read("holding")) << "the holder took the lock";
-    EXPECT_EQ(FolderLock::Take(dir.Path()), nullptr) << "held by the other process";
+    EXPECT_EQ(Take(dir.Path()), nullptr) << "held by the other process";
 
     ::TerminateProcess(child.hProcess, 9);
     ::WaitForSingleObject(child.hProcess, INFINITE);
     ::CloseHandle(child.hThread);
     ::CloseHandle(child.hProcess);
-    EXPECT_NE(FolderLock::Take(dir.Path()), nullptr) << "free after the kill";
+    EXPECT_NE(Take(dir.Path()), nullptr) << "free after the kill";
 }
 
 #endif

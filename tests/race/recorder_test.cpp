@@ -407,7 +407,7 @@ TEST_F(Recorder, AFileThatCannotBeCreatedEndsTheStart) {
     } catch (const RaceError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(dir.PathOf("start.txt")), std::string::npos) << message;
-        EXPECT_NE(message.find(std::make_error_code(std::errc::permission_denied).message()), std::string::npos);
+        EXPECT_NE(message.find("is mislukt: geen toegang"), std::string::npos) << message;
     }
     EXPECT_TRUE(display->questions.empty()) << "ended before the question";
 }
@@ -433,7 +433,7 @@ TEST_F(Recorder, AReadOnlyDirectoryEndsTheStartWithAClearMessage) {
             }
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(3), "start.txt is mislukt: Permission denied");
+        ::testing::ExitedWithCode(3), "start.txt is mislukt: geen toegang");
     EXPECT_EQ(dir.Names().size(), 0U);
 }
 #endif

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,6 +150,50 @@ TEST(SystemFileSystem, TheDataFolderComesFromTheUsersEnvironment) {
         EXPECT_EQ(DataFolderPath(), c.expected)
             << (c.dataHome ? c.dataHome : "unset") << ", " << (c.home ? c.home : "unset");
     }
+#endif
+}
+
+TEST(SystemFileSystem, TheDocumentsFolderIsTheUsersOwn) {
+#ifdef _WIN32
+    const std::string documents = DocumentsFolder();
+    EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(documents))) << documents;
+#else
+    TempDir home, config;
+    const std::string userDirs = "user-dirs.dirs";
+    const std::string dotConfig = home.PathOf(".config");
+    std::filesystem::create_directory(dotConfig);
+    const auto write = [](const std::string& folder, const std::string& text) {
+        std::ofstream(JoinPath(folder, "user-dirs.dirs")) << text;
+    };
+    const ScopedVariable noConfigHome("XDG_CONFIG_HOME", nullptr);
+    const ScopedVariable homeVariable("HOME", home.Path().c_str());
+    EXPECT_EQ(DocumentsFolder(), home.Path()) << "no user-dirs file";
+    write(dotConfig, "XDG_DOCUMENTS_DIR=\"$HOME/Documenten\"\n");
+    EXPECT_EQ(DocumentsFolder(), home.Path()) << "a documents folder that does not exist";
+    std::filesystem::create_directory(home.PathOf("Documenten"));
+    EXPECT_EQ(DocumentsFolder(), home.PathOf("Documenten"));
+    {
+        const ScopedVariable configHome("XDG_CONFIG_HOME", config.Path().c_str());
+        EXPECT_EQ(DocumentsFolder(), home.Path()) << "XDG_CONFIG_HOME holds no user-dirs file";
+        std::filesystem::create_directory(home.PathOf("Elders"));
+        write(config.Path(), "XDG_DOCUMENTS_DIR=\"$HOME/Elders\"\n");
+        EXPECT_EQ(DocumentsFolder(), home.PathOf("Elders"));
+    }
+    {
+        const ScopedVariable configHome("XDG_CONFIG_HOME", "relative");
+        EXPECT_EQ(DocumentsFolder(), home.PathOf("Documenten")) << "a relative XDG_CONFIG_HOME is ignored";
+    }
+    write(dotConfig, "XDG_DOCUMENTS_DIR=\"$(touch gemaakt)\"\n");
+    EXPECT_EQ(DocumentsFolder(), home.Path()) << "an untrusted value";
+    std::ofstream(home.PathOf("bestand")) << "";
+    write(dotConfig, "XDG_DOCUMENTS_DIR=\"$HOME/bestand\"\n");
+    EXPECT_EQ(DocumentsFolder(), home.Path()) << "a file is not a folder";
+    for (const char* unusable : {"", "relative/home"}) {
+        const ScopedVariable badHome("HOME", unusable);
+        EXPECT_EQ(DocumentsFolder(), "") << unusable;
+    }
+    const ScopedVariable noHome("HOME", nullptr);
+    EXPECT_EQ(DocumentsFolder(), "");
 #endif
 }
 

@@ -94,7 +94,10 @@ private slots:
             "moet de start van de wedstrijd nog gegeven worden,\n"
             "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n\n"
             "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
-        QCOMPARE(run->boxes->texts, QStringList{question});
+        // Below it, on a line of its own, where the race files are.
+        const QString folder =
+            QStringLiteral("\n\nDe wedstrijdbestanden staan in: ") + QString::fromStdString(run->dir.Path());
+        QCOMPARE(run->boxes->texts, QStringList{question + folder});
         QCOMPARE(run->window->windowTitle(), QStringLiteral("Tavrel voor verwerking van uitslagen"));
     }
 
@@ -352,8 +355,7 @@ private slots:
         QCOMPARE(run->boxes->titles.last(), QStringLiteral("Tavrel"));
         QVERIFY2(run->boxes->texts.last().contains(QString::fromStdString(run->dir.PathOf("start.txt"))),
                  qPrintable(run->boxes->texts.last()));
-        QVERIFY(run->boxes->texts.last().contains(
-            QString::fromStdString(std::make_error_code(std::errc::no_space_on_device).message())));
+        QVERIFY(run->boxes->texts.last().contains(QStringLiteral("is mislukt: de schijf is vol")));
         QCOMPARE(run->dir.Read("start.txt"), std::optional<std::string>(""));
 
         // Nothing runs after the error, not even the clock.
