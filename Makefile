@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             x11-utils openbox python3 util-linux \
             clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
-            fonts-wine faketime
+            fonts-wine faketime lintian xdg-user-dirs
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
@@ -83,10 +83,12 @@ lint: build windows-configure
 	git ls-files '*.cpp' ':!race/os/os_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
-# The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz, the same in
-# build/tavrel_<version>_amd64.deb (into /opt/tavrel), and build-windows/tavrel-<version>-windows.zip.
+# The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz and
+# build-windows/tavrel-<version>-windows.zip; and build/tavrel_<version>_amd64.deb, built in
+# build/deb with the race files in each user's own folder.
 package: build windows-configure
-	cd build && cpack -G "TGZ;DEB"
+	cd build && cpack -G TGZ
+	cmake --build build --target deb
 	cmake --build build-windows -j $(JOBS) --target tavrel
 	cd build-windows && cpack -G ZIP
 
@@ -95,10 +97,12 @@ bench: build
 	python3 bench/startup_bench.py build/tavrel build/bench/minimal_box
 	python3 bench/window_bench.py build/tavrel build/bench/bare_writer
 
-# docs/*.png: the window rendered offscreen, and tavrel.exe's real window under wine.
+# docs/*.png: the window rendered offscreen, the installed .deb's start-up question and the
+# archive's message in a folder it may not write, and tavrel.exe's real window under wine.
 screenshots: build windows-configure
 	mkdir -p docs
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
+	TAVREL_SCREENSHOT_DIR=$(CURDIR)/docs ctest --test-dir build -R e2e_install --output-on-failure
 	cmake --build build-windows -j $(JOBS) --target tavrel
 	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \
 	    TAVREL_WINE_PREFIX=$(CURDIR)/build-windows/wine-screenshot python3 screenshot.py $(CURDIR)/docs/window-windows.png

@@ -24,8 +24,9 @@ const QString kStartupQuestion = QStringLiteral(
     "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n"
     "\n"
     "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
-// Where the operator finds the result, below the question.
-const QString kRaceFolderLine = QStringLiteral("De wedstrijdbestanden staan in: ");
+// Where the operator finds the result, below the question; the folder on a
+// line of its own, where it reads whole.
+const QString kRaceFolderLine = QStringLiteral("De wedstrijdbestanden staan in:\n");
 const QString kDeleteQuestion = QStringLiteral("Deze lijn verwijderen ?");
 const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 

@@ -14,8 +14,8 @@ namespace tavrel {
 // answers the second. Each returns once the operator has answered.
 
 // "OK" begins a new race, "Annuleren" goes on with the stored one. Below the
-// question, on a line of its own, the box says where the race files are:
-// `raceFolder` (UTF-8). Once the box has been painted, `whileAsking` runs
+// question the box says where the race files are, with `raceFolder` (UTF-8)
+// on a line of its own. Once the box has been painted, `whileAsking` runs
 // once from its event loop, unless the box is answered first.
 StartupChoice AskStartOrResume(QWidget* parent, const std::string& raceFolder,
                                const std::function<void()>& whileAsking);

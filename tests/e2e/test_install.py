@@ -1,21 +1,33 @@
 """The release as a race organiser gets it: the installed folder and the
-archive, copied to another place, put in the menu, and started from there."""
+archive, copied to another place, put in the menu, and started from there;
+the archive in a folder its user may not write; and the .deb, installed as
+the system installs it and run by an ordinary user, whose race goes to a
+race folder of that user's own."""
 
 import configparser
 import glob
 import os
+import shlex
 import shutil
 import subprocess
 import tarfile
 import tempfile
 import unittest
 
-from harness import MAIN_TITLE, QUESTION_TITLE, Display, poll
+import installed
+from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display, Race, finish_lines, poll, shape
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
 SHIPPED = ["LICENSE", "README.md", "docs/window-awaiting-start.png", "docs/window-running.png", "snelkoppeling.sh",
            "tavrel", "tavrel.svg"]
+# What the .deb puts on the system.
+INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
+             "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
+             "usr/share/doc/tavrel/README.md", "usr/share/doc/tavrel/changelog.gz", "usr/share/doc/tavrel/copyright",
+             "usr/share/doc/tavrel/docs/window-awaiting-start.png", "usr/share/doc/tavrel/docs/window-running.png"]
+# Where the windows of these tests are saved, when set (make screenshots).
+SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
 
 def contents(folder):
@@ -124,22 +136,108 @@ class Install(unittest.TestCase):
         self.assertEqual(contents(folder), sorted(SHIPPED))
         self.start_from_menu(folder)
 
-    def test_the_deb_holds_the_same_folder_and_names_its_dependencies(self):
-        subprocess.run(["cpack", "-G", "DEB", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
-        debs = glob.glob(os.path.join(self.scratch, "*.deb"))
-        self.assertEqual([os.path.basename(d) for d in debs], [f"tavrel_{VERSION}_amd64.deb"])
-        fields = subprocess.run(["dpkg-deb", "-f", debs[0], "Package", "Version", "Depends"], check=True,
+    def unpacked_archive(self):
+        """The archive, unpacked in the test's folder; returns the program's folder."""
+        subprocess.run(["cpack", "-G", "TGZ", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
+        unpacked = os.path.join(self.scratch, "opt")
+        with tarfile.open(os.path.join(self.scratch, f"tavrel-{VERSION}-Linux.tar.gz")) as archive:
+            archive.extractall(unpacked)
+        return os.path.join(unpacked, f"tavrel-{VERSION}-Linux")
+
+    def test_the_archive_in_a_folder_its_user_may_not_write_says_so_and_what_to_do(self):
+        # Unpacked by root, as into /opt, and started by an ordinary user.
+        folder = self.unpacked_archive()
+        home = installed.user_home(self.scratch)
+        before = contents(folder)
+        shown = "/opt/" + os.path.basename(folder)
+        launch = installed.as_user(home, [shown + "/tavrel"], shown_in_opt=folder)
+        with Race(folder=folder, copy=False, launch=launch, window_manager=True) as race:
+            box = race.window(ERROR_TITLE)
+            if SCREENSHOTS:
+                installed.save_window(race.display, box, os.path.join(SCREENSHOTS, "message-unwritable.png"))
+            status = race.dismiss_error()
+            message = race.stderr()
+        self.assertEqual(status, 1, message)
+        self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown + "\n\n"
+                      "Reden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
+                      "Pak het programma uit in een map van uzelf, bijvoorbeeld in de persoonlijke map of op het "
+                      "bureaublad, en start het daar.", message)
+        self.assertNotIn("tavrel.lock", message)
+        self.assertEqual(contents(folder), before, "nothing written in the folder")
+        self.assertEqual(installed.stray_files(self.scratch), [])
+
+    def built_deb(self):
+        """The .deb as make package makes it."""
+        subprocess.run(["cmake", "--build", BUILD, "--target", "deb"], check=True, capture_output=True)
+        deb = os.path.join(BUILD, f"tavrel_{VERSION}_amd64.deb")
+        self.assertTrue(os.path.isfile(deb), deb)
+        return deb
+
+    def test_the_deb_installs_a_program_that_keeps_each_users_race_in_their_own_folder(self):
+        deb = self.built_deb()
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"], check=True,
                                 capture_output=True, text=True).stdout
         self.assertIn("Package: tavrel", fields)
         self.assertIn(f"Version: {VERSION}", fields)
         for package in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins", "libc6", "libstdc++6"):
             self.assertIn(package, fields)
+        checked = subprocess.run(["lintian", "--info", deb], capture_output=True, text=True)
+        print(f"\nlintian {os.path.basename(deb)}:\n{checked.stdout}{checked.stderr}", flush=True)
+        self.assertEqual(checked.returncode, 0)
+        self.assertEqual([line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:")], [])
+
         # What dpkg -i would put on the system, unpacked into a root of the test's own.
         root = os.path.join(self.scratch, "root")
-        subprocess.run(["dpkg-deb", "-x", debs[0], root], check=True)
-        folder = os.path.join(root, "opt", "tavrel")
-        self.assertEqual(contents(root), sorted(os.path.join("opt", "tavrel", name) for name in SHIPPED))
-        self.start_from_menu(folder)
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        self.assertEqual(contents(root), sorted(INSTALLED))
+        menu_entry = os.path.join(root, "usr/share/applications/tavrel.desktop")
+        subprocess.run(["desktop-file-validate", menu_entry], check=True)
+        entry = desktop_entry(menu_entry)
+        self.assertEqual((entry["Exec"], entry["Icon"], entry["X-Tavrel-Version"]), ("tavrel", "tavrel", VERSION))
+
+        # The race folder is "tavrel" in the folder that xdg-user-dir names
+        # for DOCUMENTS (the home folder when the user has none), as the guide says.
+        rows = [("a documents folder of the user's own", "Documenten"), ("no documents folder", None)]
+        for name, documents in rows:
+            with self.subTest(name):
+                home = installed.user_home(self.scratch, documents)
+                try:
+                    self.race_as_installed(root, home, shlex.split(entry["Exec"]), documents == "Documenten")
+                finally:
+                    shutil.rmtree(home)
+        self.assertEqual(contents(root), sorted(INSTALLED), "nothing written where the program is")
+
+    def race_as_installed(self, root, home, command, screenshot):
+        named = installed.user_output(home, ["xdg-user-dir", "DOCUMENTS"], package=root).strip()
+        shown = named + "/tavrel"
+        folder = installed.seen_at(home, shown)
+        self.assertFalse(os.path.exists(folder))
+        data = os.path.join(home, ".local", "share")  # the user's own, by default
+        with Race(folder=folder, launch=installed.as_user(home, command, package=root), copy=False, data=data,
+                  window_manager=True) as race:
+            box = race.window(QUESTION_TITLE)
+            if screenshot and SCREENSHOTS:
+                installed.save_window(race.display, box, os.path.join(SCREENSHOTS, "window-installed.png"))
+            race.open("Return")
+            race.key("Return")
+            race.wait_file("start.txt", START_LINE.fullmatch)
+            race.type("245")
+            race.key("Return")
+            race.key("Return")
+            race.type("17")
+            race.key("Return")
+            race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 3 and c.endswith(b"  17\r\n"))
+            race.key("Up")
+            race.type("88")
+            race.ctrl()
+            lines = shape(finish_lines(race.wait_file("finish.txt", lambda c: b"  88\r\n" in c)))
+            self.assertEqual(lines, ["001  T  245", "002  T  88", "003  T  17"])
+            race.wait_idle()
+            journal = race.journal()
+        self.assertIn(f' OPSTART map="{shown}" antwoord=nieuw', "\n".join(journal), "the journal in the user's own data folder")
+        self.assertEqual(sorted(os.listdir(folder)), ["finish.txt", "start.txt", "tavrel.lock"])
+        self.assertEqual({os.stat(os.path.join(folder, name)).st_uid for name in os.listdir(folder)}, {installed.USER})
+        self.assertEqual(installed.stray_files(self.scratch), [])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """The Windows program under wine: what only Windows has.
 
 A finish file held open by another program, the executable's own imports,
-and the release zip unpacked and started where an organiser would put it.
+the release zip unpacked and started where an organiser would put it, and
+unpacked in a folder the program may not write.
 """
 
 import os
@@ -92,22 +93,53 @@ class Windows(unittest.TestCase):
         self.assertEqual({dll for dll in imported if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")},
                          set(), "imports beyond Windows' own")
 
+    def unpacked_zip(self, scratch):
+        """The release zip, unpacked in `scratch`; returns its archive's names and the program's folder."""
+        subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
+        name = f"tavrel-{VERSION}-windows"
+        self.assertEqual([n for n in os.listdir(scratch) if n.endswith(".zip")], [name + ".zip"])
+        # On the laptop: a folder whose name is not plain ASCII and has spaces.
+        laptop = os.path.join(scratch, "Bureaublad", "finish lijn geïnstalleerd")
+        with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
+            archive.extractall(laptop)
+            return archive.namelist(), os.path.join(laptop, name)
+
+    def test_the_release_zip_in_a_folder_the_program_may_not_write_says_so_and_what_to_do(self):
+        # The tests run as root, whom no folder's modes stop: the folder is
+        # mounted read-only, in a mount namespace of the program's own. Wine
+        # refuses the write as Windows refuses it in a folder the user may
+        # not write, such as one under Program Files: access denied.
+        scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        try:
+            _, folder = self.unpacked_zip(scratch)
+            before = sorted(os.listdir(folder))
+            script = ('mount --make-rprivate / && mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && '
+                      'exec "$@"')
+            launch = ["unshare", "-m", "sh", "-c", script, "sh", folder, *RUNNER, os.path.join(folder, "tavrel.exe")]
+            with Race(folder=folder, copy=False, launch=launch) as race:
+                race.window(ERROR_TITLE, timeout=30)
+                status = race.dismiss_error()
+                message = race.stderr().replace("\r\n", "\n")
+            self.assertEqual(status, 1, message)
+            self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown_path(folder) +
+                          "\n\nReden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
+                          "Pak het programma uit in een map van uzelf, bijvoorbeeld op het bureaublad (niet onder "
+                          "Program Files), en start het daar.", message)
+            self.assertNotIn("tavrel.lock", message)
+            self.assertEqual(sorted(os.listdir(folder)), before, "nothing written in the folder")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
     def test_the_release_zip_unpacks_to_a_folder_that_starts_where_it_is_put(self):
         scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
         try:
-            subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
+            names, folder = self.unpacked_zip(scratch)
             name = f"tavrel-{VERSION}-windows"
-            self.assertEqual([n for n in os.listdir(scratch) if n.endswith(".zip")], [name + ".zip"])
-            with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
-                shipped = sorted(n for n in archive.namelist() if not n.endswith("/"))
-                self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
-                    "tavrel.exe", "README.md", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt", "Qt-copyright.txt",
-                    "Qt-bron.txt",
-                    "docs/window-awaiting-start.png", "docs/window-running.png"]))
-                # On the laptop: a folder whose name is not plain ASCII and has spaces.
-                laptop = os.path.join(scratch, "Bureaublad", "finish lijn geïnstalleerd")
-                archive.extractall(laptop)
-            folder = os.path.join(laptop, name)
+            shipped = sorted(n for n in names if not n.endswith("/"))
+            self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
+                "tavrel.exe", "README.md", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt", "Qt-copyright.txt",
+                "Qt-bron.txt",
+                "docs/window-awaiting-start.png", "docs/window-running.png"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")

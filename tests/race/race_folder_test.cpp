@@ -15,10 +15,6 @@
 #include "race/race_folder.h"
 #include "support/fakes.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace tavrel {
 namespace {
 
@@ -100,14 +96,8 @@ TEST(FailureReason, OfTheSystemsOwnErrors) {
         SystemFileSystem().Open(JoinPath(dir.PathOf("gone"), "finish.txt"), FileSystem::OpenMode::CreateNew, file);
     EXPECT_EQ(FailureReason(gone), "de map bestaat niet (meer)") << gone.message();
 #ifdef _WIN32
-    // A file marked read-only refuses a write as ERROR_ACCESS_DENIED.
-    dir.Write("finish.txt", "");
-    const std::string narrow = dir.PathOf("finish.txt");  // ASCII
-    const std::wstring path(narrow.begin(), narrow.end());
-    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::error_code denied =
-        SystemFileSystem().Open(dir.PathOf("finish.txt"), FileSystem::OpenMode::AppendExisting, file);
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A folder opened as a file to write is refused as ERROR_ACCESS_DENIED.
+    const std::error_code denied = SystemFileSystem().Open(dir.Path(), FileSystem::OpenMode::AppendExisting, file);
     EXPECT_EQ(FailureReason(denied), "geen toegang (deze gebruiker mag hier niet schrijven)") << denied.message();
 #endif
 }

@@ -94,9 +94,9 @@ private slots:
             "moet de start van de wedstrijd nog gegeven worden,\n"
             "   of is dit een heropstart nadat de start reeds eerder was gegeven...\n\n"
             "klik <OK> voor start    <Annuleren> voor verdergaan met eerdere start ?");
-        // Below it, on a line of its own, where the race files are.
+        // Below it, where the race files are, the folder on a line of its own.
         const QString folder =
-            QStringLiteral("\n\nDe wedstrijdbestanden staan in: ") + QString::fromStdString(run->dir.Path());
+            QStringLiteral("\n\nDe wedstrijdbestanden staan in:\n") + QString::fromStdString(run->dir.Path());
         QCOMPARE(run->boxes->texts, QStringList{question + folder});
         QCOMPARE(run->window->windowTitle(), QStringLiteral("Tavrel voor verwerking van uitslagen"));
     }
