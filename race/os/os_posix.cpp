@@ -278,7 +278,7 @@ std::string DocumentsFolder() {
     const std::string config = configHome && configHome[0] == '/' ? configHome : JoinPath(home, ".config");
     std::string userDirs;
     if (SystemFileSystem().ReadFile(JoinPath(config, "user-dirs.dirs"), userDirs)) userDirs.clear();
-    const std::string documents = DocumentsFolderInUserDirs(userDirs, home);
+    std::string documents = DocumentsFolderInUserDirs(userDirs, home);
     struct stat info {};
     if (!documents.empty() && ::stat(documents.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return documents;
     return home;
