@@ -102,7 +102,7 @@ std::string UnusableFolderMessage(const std::string& folder, const std::error_co
     if (DiskFull(error)) {
         remedy = "Maak ruimte vrij op de schijf en start het programma opnieuw.";
     } else if (place == RaceFolderPlace::UserFolder) {
-        remedy = "Zorg dat deze gebruiker in die map mag schrijven en start het programma opnieuw.";
+        remedy = "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven, en start het programma opnieuw.";
     } else {
 #ifdef _WIN32
         remedy =

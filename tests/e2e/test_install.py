@@ -205,6 +205,19 @@ class Install(unittest.TestCase):
                     self.race_as_installed(root, home, shlex.split(entry["Exec"]), documents == "Documenten")
                 finally:
                     shutil.rmtree(home)
+        # A home folder where the user may not make the race folder.
+        home = installed.user_home(self.scratch)
+        os.chown(home, 0, 0)
+        with Race(folder=home, copy=False, launch=installed.as_user(home, ["tavrel"], package=root)) as race:
+            race.window(ERROR_TITLE)
+            status = race.dismiss_error()
+            message = race.stderr()
+        self.assertEqual(status, 1, message)
+        self.assertIn(f"De wedstrijdbestanden kunnen niet bewaard worden in de map:\n{installed.HOME}/tavrel\n\n"
+                      "Reden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
+                      "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven, en start het programma "
+                      "opnieuw.", message)
+        self.assertFalse(os.path.exists(os.path.join(home, "tavrel")))
         self.assertEqual(contents(root), sorted(INSTALLED), "nothing written where the program is")
 
     def race_as_installed(self, root, home, command, screenshot):

@@ -125,9 +125,10 @@ TEST(UnusableFolderMessage, NamesTheFolderTheReasonAndWhatToDo) {
 
     const std::string own = UnusableFolderMessage(folder, std::make_error_code(std::errc::read_only_file_system),
                                                   RaceFolderPlace::UserFolder);
-    EXPECT_NE(own.find("Reden: de schijf is alleen te lezen (schrijfbeveiligd).\n\n"
-                       "Zorg dat deze gebruiker in die map mag schrijven en start het programma opnieuw."),
-              std::string::npos)
+    EXPECT_NE(
+        own.find("Reden: de schijf is alleen te lezen (schrijfbeveiligd).\n\n"
+                 "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven, en start het programma opnieuw."),
+        std::string::npos)
         << own;
     for (const RaceFolderPlace place : {RaceFolderPlace::BesideProgram, RaceFolderPlace::UserFolder}) {
         const std::string full =
