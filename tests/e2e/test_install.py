@@ -19,13 +19,14 @@ from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["LICENSE", "README.md", "docs/window-awaiting-start.png", "docs/window-running.png", "snelkoppeling.sh",
-           "tavrel", "tavrel.svg"]
+SHIPPED = ["LICENSE", "README.md", "docs/message-unwritable.png", "docs/window-awaiting-start.png",
+           "docs/window-installed.png", "docs/window-running.png", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
 # What the .deb puts on the system.
 INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
              "usr/share/doc/tavrel/README.md", "usr/share/doc/tavrel/changelog.gz", "usr/share/doc/tavrel/copyright",
-             "usr/share/doc/tavrel/docs/window-awaiting-start.png", "usr/share/doc/tavrel/docs/window-running.png"]
+             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-awaiting-start.png",
+                                                                "window-installed.png", "window-running.png"))]
 # Where the windows of these tests are saved, when set (make screenshots).
 SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 

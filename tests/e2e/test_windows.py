@@ -139,7 +139,8 @@ class Windows(unittest.TestCase):
             self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
                 "tavrel.exe", "README.md", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt", "Qt-copyright.txt",
                 "Qt-bron.txt",
-                "docs/window-awaiting-start.png", "docs/window-running.png"]))
+                "docs/message-unwritable.png", "docs/window-awaiting-start.png", "docs/window-installed.png",
+                "docs/window-running.png"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")
