@@ -214,12 +214,12 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
         std::vector<std::string> lines = files.ReadFinishLines();
         EXPECT_EQ(dir.Read("finish.txt"), c.content) << "reading changes nothing";
         lines.emplace_back("003  0:00:03");
-        fs.FailOn(Op::Rename, 99);  // only counts
+        fs.ResetCounts();
         files.SaveFinishList(lines);
         EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
         EXPECT_EQ(fs.Calls(Op::Rename), c.appends ? 0 : 1);
         lines.emplace_back("004  0:00:04");
-        fs.FailOn(Op::Rename, 99);
+        fs.ResetCounts();
         files.SaveFinishList(lines);
         EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
         EXPECT_EQ(fs.Calls(Op::Rename), 0) << "from then on a new line is appended";
@@ -254,7 +254,7 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
         bool appends = c.appends;
         for (const char* line : {"003  0:00:03", "004  0:00:04  9"}) {
             const FinishListEdit edit{FinishListEdit::Kind::Insert, list.PlaceFor(line), line};
-            fs.FailOn(Op::Rename, 99);  // only counts
+            fs.ResetCounts();
             files.SaveFinishList(list.Lines(), edit);
             list.Apply(edit);
             EXPECT_EQ(dir.Read("finish.txt"), AsFile(list.Lines()));
@@ -338,7 +338,7 @@ TEST_F(RaceFilesTest, AFinishFileChangedBehindItsBackIsKeptAndReplacedByTheList)
         EXPECT_EQ(fresh.Names().size(), c.kept ? 2U : 1U) << "no other file";
 
         four.emplace_back("005  0:00:05");
-        fs.FailOn(Op::Rename, 99);  // only counts
+        fs.ResetCounts();
         race.SaveFinishList(four);
         EXPECT_EQ(fresh.Read("finish.txt"), AsFile(four));
         EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append again";
@@ -385,7 +385,7 @@ TEST_F(RaceFilesTest, AFinishFileChangedAfterAReadOrACorrectionIsKeptWhenItHolds
 
         for (const char* line : {"004  0:00:04", "005  0:00:05"}) {
             const FinishListEdit finish{Kind::Insert, list.Count(), line};
-            fs.FailOn(Op::Rename, 99);  // only counts
+            fs.ResetCounts();
             race.SaveFinishList(list.Lines(), finish);
             list.Apply(finish);
             EXPECT_EQ(fresh.Read("finish.txt"), AsFile(list.Lines()));
