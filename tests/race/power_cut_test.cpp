@@ -472,8 +472,8 @@ TEST(PowerCut, EveryCutResumesTheRaceAsAcknowledged) {
     EXPECT_EQ(run.statesFailing, 0U) << Listed(run.faults);
 }
 
-// Apart from the check above, as it holds for every cut only once a torn
-// last line is kept out of the list.
+// A piece of a line that the cut tore off is no finish. Kept apart from the
+// test above, which holds whatever the resume makes of a torn last line.
 TEST(PowerCut, NoPieceOfALineEntersTheList) {
     const CutRun& run = WithEveryFlush();
     EXPECT_TRUE(run.fragments.empty()) << "torn in:" << Listed(run.fragments);

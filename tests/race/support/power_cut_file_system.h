@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "race/file_system.h"
@@ -49,7 +50,10 @@ public:
     struct Disk {
         std::set<std::string> folders;
         std::map<std::string, std::string> files;
-        auto operator<=>(const Disk&) const = default;
+        bool operator==(const Disk&) const = default;
+        bool operator<(const Disk& other) const {
+            return std::tie(folders, files) < std::tie(other.folders, other.files);
+        }
     };
 
     // A write made at the end of a file opened for appending: the file as it
