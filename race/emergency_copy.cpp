@@ -17,11 +17,8 @@ std::string WriteEmergencyCopy(const DataFolder& data, Clock& clock, const std::
     for (int suffix = 2; fs.Exists(folder); ++suffix) {
         folder = JoinPath(data.path, EmergencyFolderName(raceFolder, now, suffix));
     }
-    if (const std::error_code error = fs.MakeDirectory(folder)) {
+    if (const std::error_code error = MakeDirectories(fs, folder)) {
         throw RaceError("Aanmaken van " + folder + " is mislukt: " + FailureReason(error));
-    }
-    if (const std::error_code error = fs.SyncDirectory(data.path)) {
-        throw RaceError("Vastleggen van " + data.path + " is mislukt: " + FailureReason(error));
     }
     RaceFiles copy(fs, clock, folder);
     copy.WriteStart(start);

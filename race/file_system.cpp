@@ -22,14 +22,20 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {
-    std::error_code error = fs.MakeDirectory(path);
-    if (error != std::errc::no_such_file_or_directory) return error;
+    // One that is there already is left as it is (MakeDirectory tells it
+    // from a file of that name).
+    if (fs.Exists(path)) return fs.MakeDirectory(path);
     // The parent, without the separators that end it.
     std::string parent = path.substr(0, path.find_last_of("/\\") + 1);
     while (parent.size() > 1 && (parent.back() == '/' || parent.back() == '\\')) parent.pop_back();
-    if (parent.empty() || parent.size() >= path.size()) return error;
-    if (const std::error_code parentError = MakeDirectories(fs, parent)) return parentError;
-    return fs.MakeDirectory(path);
+    std::error_code error = fs.MakeDirectory(path);
+    if (error == std::errc::no_such_file_or_directory && !parent.empty() && parent.size() < path.size()) {
+        if (const std::error_code parentError = MakeDirectories(fs, parent)) return parentError;
+        error = fs.MakeDirectory(path);
+    }
+    // A new directory is on the disk only once its entry in the parent is.
+    if (!error && !parent.empty()) error = fs.SyncDirectory(parent);
+    return error;
 }
 
 }  // namespace tavrel

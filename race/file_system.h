@@ -85,8 +85,10 @@ public:
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Creates the directory and any of its missing parents (separators '/' and,
-// for Windows, '\\'). An existing directory is success; otherwise the error of
-// the first directory that could not be created.
+// for Windows, '\\'), each flushed into its parent (SyncDirectory), so that
+// what is made is on the disk when this returns. An existing directory is
+// success; otherwise the error of the first directory that could not be
+// created or flushed.
 std::error_code MakeDirectories(FileSystem& fs, const std::string& path);
 
 }  // namespace tavrel

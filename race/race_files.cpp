@@ -7,6 +7,7 @@
 #include "race/finish_line.h"
 #include "race/race_error.h"
 #include "race/stamped_name.h"
+#include "race/utf16_text.h"
 
 namespace tavrel {
 
@@ -15,6 +16,12 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kStartStem = "start";
 constexpr std::string_view kFinishStem = "finish";
+
+// What the operator can do about a start file that holds no start time.
+constexpr const char* kStartFileAdvice =
+    "\n\nStart het programma opnieuw en kies OK voor een nieuwe wedstrijd: de oude bestanden blijven bewaard als "
+    "reservekopie. Of zet de starttijd als U:MM:SS in start.txt, bijvoorbeeld 9:30:00, en kies Annuleren om verder "
+    "te gaan met die start.";
 
 // Shown in an error about the start file: the text as found, within reason.
 std::string Printable(std::string_view text) {
@@ -270,15 +277,18 @@ std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
 
 std::optional<TimeOfDay> RaceFiles::ReadStart() {
     const std::optional<std::string> content = ReadAndRemember(kStartFileName, start_);
-    if (!content) throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt.");
-    const std::string_view text = WithoutByteOrderMark(*content);
+    if (!content) throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt." + kStartFileAdvice);
+    const std::optional<std::string> wide = Utf16Text(*content);
+    const std::string_view text = wide ? std::string_view(*wide) : WithoutByteOrderMark(*content);
     if (text.empty()) return std::nullopt;
     std::string_view firstLine = text.substr(0, text.find('\n'));
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
     const std::optional<TimeOfDay> start = ParseTimeOfDay(firstLine);
     if (!start) {
-        throw RaceError("Het startbestand " + StartFilePath() + " bevat geen starttijd (U:MM:SS) maar \"" +
-                        Printable(firstLine) + "\".");
+        const std::string found =
+            firstLine.empty() ? ": de eerste regel is leeg." : " maar \"" + Printable(firstLine) + "\".";
+        throw RaceError("Het startbestand " + StartFilePath() + " bevat geen starttijd (U:MM:SS)" + found +
+                        kStartFileAdvice);
     }
     return start;
 }
@@ -340,10 +350,12 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
     if (!folder_.Read(kFinishFileName, content)) {
         throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     }
-    const std::string_view text = WithoutByteOrderMark(content);
+    const std::optional<std::string> wide = Utf16Text(content);
+    const std::string_view text = wide ? std::string_view(*wide) : WithoutByteOrderMark(content);
     std::vector<std::string> lines;
     lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
-    bool crLf = text.size() == content.size();  // as written here: no byte-order mark, each line + CR LF
+    // As written here: no byte-order mark, each line + CR LF.
+    bool crLf = !wide && text.size() == content.size();
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);

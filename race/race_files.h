@@ -62,7 +62,9 @@ public:
     std::string SetAsideFinishFile(const LocalTime& now);
 
     // Nothing for an empty start file, else the start time it holds. Throws
-    // when its first line is not a time of day, showing the text found.
+    // when the file is missing or its first line is not a time of day,
+    // showing the text found and what the operator can do. A file saved as
+    // UTF-16 (Utf16Text) is read as its text.
     std::optional<TimeOfDay> ReadStart();
     void WriteStart(TimeOfDay start);
 
@@ -71,9 +73,9 @@ public:
     // file is still that one, the new lines are appended; else the whole file
     // is replaced. So the first change after reading a file that is not
     // exactly the list (other line ends, lines out of order, a byte-order
-    // mark, a torn last line) writes it out as the list. REQUIRES: after a
-    // save here, `lines` starts with the list as saved; after a read, with
-    // the lines read.
+    // mark, UTF-16, a torn last line) writes it out as the list. REQUIRES:
+    // after a save here, `lines` starts with the list as saved; after a read,
+    // with the lines read.
     void SaveFinishList(const std::vector<std::string>& lines);
     // The same for `lines` with `edit` made, as FinishList::Apply makes it:
     // so the file can take a change before the list does. REQUIRES: after a
@@ -81,7 +83,8 @@ public:
     // FinishList::Load makes of the lines read.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
-    // in a vector with room for at least `room` lines. Reading changes nothing.
+    // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
+    // room for at least `room` lines. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0);
 
     // Whether the file is still the one last read or written here: the same

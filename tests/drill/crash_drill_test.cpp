@@ -154,6 +154,9 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
     }
     std::cout << kills << " kills, " << cutMidAction << " during the race, " << temporariesLeft
               << " left a temporary file, removed at the restart\n";
+    // Kills that all land before START or after the last action try nothing
+    // of what the drill is for.
+    EXPECT_GT(cutMidAction, 0) << "no kill landed in the middle of an action";
 }
 
 }  // namespace

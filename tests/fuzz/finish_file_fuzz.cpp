@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "memory_file_system.h"
 #include "race/finish_line.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
-    tavrel::fuzzing::MemoryFileSystem fs;
+    tavrel::testing::MemoryFileSystem fs;
     tavrel::testing::FakeDisplay display;
     tavrel::testing::FakeClock clock;
     tavrel::RaceRecorder recorder(display, clock, clock.Monotonic(), fs, "race");

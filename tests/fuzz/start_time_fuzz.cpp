@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "memory_file_system.h"
 #include "race/race_error.h"
 #include "race/race_files.h"
 #include "race/time_of_day.h"
 #include "support/fakes.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (tavrel::ParseTimeOfDay(tavrel::TimeText(*time)) != time) std::abort();
     }
 
-    tavrel::fuzzing::MemoryFileSystem fs;
+    tavrel::testing::MemoryFileSystem fs;
     tavrel::testing::FakeClock clock;
     tavrel::RaceFiles files(fs, clock, "race");
     fs.files[files.StartFilePath()] = text;

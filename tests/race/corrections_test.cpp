@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "race/race_error.h"
+#include "support/case_name.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {
@@ -21,41 +22,52 @@ protected:
     const Lines five{"001  0:12:07", "002  0:12:31  245", "003  0:12:40", "004  0:13:20  17", "005  0:14:05"};
 };
 
-TEST_F(Corrections, AttachBib) {
-    static const struct {
-        const char* name;
-        int selected;
-        const char* bib;
-        int line;  // the line that changes, -1 for none
-        const char* becomes;
-        int selectionAfter;
-    } cases[] = {
-        {"no selection changes nothing", -1, "88", -1, "", -1},
-        {"bib on a middle line", 2, "88", 2, "003  0:12:40  88", 3},
-        {"empty field takes the bib off", 1, "", 1, "002  0:12:31  ", 2},
-        {"a new bib replaces the old one", 3, "9", 3, "004  0:13:20  9", 4},
-        {"the last line keeps the selection", 4, "5", 4, "005  0:14:05  5", 4},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        SelectLine(c.selected);
-        const int clears = display->bibClears;
-        const int focus = display->bibFocusRequests;
-        recorder->AttachBib(c.bib);
+// A table of cases, each row a test of its own on a race of its own.
+template <typename Case>
+class CorrectionRows : public Corrections, public ::testing::WithParamInterface<Case> {
+public:
+    static std::string Name(const ::testing::TestParamInfo<Case>& info) { return testing::CaseName(info.param.name); }
+};
 
-        Lines expected = five;
-        if (c.line >= 0) expected[static_cast<std::size_t>(c.line)] = c.becomes;
-        EXPECT_EQ(recorder->List().Lines(), expected);
-        EXPECT_EQ(display->lines, expected);
-        EXPECT_EQ(recorder->List().Selection(), c.selectionAfter);
-        EXPECT_EQ(display->bibClears, clears + (c.line >= 0 ? 1 : 0)) << "the field keeps its text without a line";
-        EXPECT_EQ(FinishFile(), ListAsFile());
-        if (c.line >= 0) {
-            EXPECT_GT(display->bibFocusRequests, focus);
-        }
+struct AttachCase {
+    const char* name;
+    int selected;
+    const char* bib;
+    int line;  // the line that changes, -1 for none
+    const char* becomes;
+    int selectionAfter;
+};
+
+const AttachCase kAttachCases[] = {
+    {"no selection changes nothing", -1, "88", -1, "", -1},
+    {"bib on a middle line", 2, "88", 2, "003  0:12:40  88", 3},
+    {"empty field takes the bib off", 1, "", 1, "002  0:12:31  ", 2},
+    {"a new bib replaces the old one", 3, "9", 3, "004  0:13:20  9", 4},
+    {"the last line keeps the selection", 4, "5", 4, "005  0:14:05  5", 4},
+};
+
+using AttachBib = CorrectionRows<AttachCase>;
+
+TEST_P(AttachBib, OnTheSelectedLine) {
+    const AttachCase& c = GetParam();
+    SelectLine(c.selected);
+    const int clears = display->bibClears;
+    const int focus = display->bibFocusRequests;
+    recorder->AttachBib(c.bib);
+
+    Lines expected = five;
+    if (c.line >= 0) expected[static_cast<std::size_t>(c.line)] = c.becomes;
+    EXPECT_EQ(recorder->List().Lines(), expected);
+    EXPECT_EQ(display->lines, expected);
+    EXPECT_EQ(recorder->List().Selection(), c.selectionAfter);
+    EXPECT_EQ(display->bibClears, clears + (c.line >= 0 ? 1 : 0)) << "the field keeps its text without a line";
+    EXPECT_EQ(FinishFile(), ListAsFile());
+    if (c.line >= 0) {
+        EXPECT_GT(display->bibFocusRequests, focus);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AttachBib, ::testing::ValuesIn(kAttachCases), AttachBib::Name);
 
 TEST_F(Corrections, AttachBibForARunOfLines) {
     SelectLine(0);
@@ -68,71 +80,79 @@ TEST_F(Corrections, AttachBibForARunOfLines) {
     EXPECT_EQ(recorder->List().Selection(), 3);
 }
 
-TEST_F(Corrections, DeleteLine) {
-    static const struct {
-        const char* name;
-        int selected;
-        Lines after;
-        int selectionAfter;
-    } cases[] = {
-        {"a middle line", 1, {"001  0:12:07", "002  0:12:40", "003  0:13:20  17", "004  0:14:05"}, 1},
-        {"the last line", 4, {"001  0:12:07", "002  0:12:31  245", "003  0:12:40", "004  0:13:20  17"}, 3},
-        {"the top line", 0, {"001  0:12:31  245", "002  0:12:40", "003  0:13:20  17", "004  0:14:05"}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        SelectLine(c.selected);
-        recorder->DeleteLine();
-        EXPECT_EQ(display->questions, (std::vector<Question>{Question::StartOrResume, Question::Delete}));
-        EXPECT_EQ(recorder->List().Lines(), c.after);
-        EXPECT_EQ(display->lines, c.after);
-        EXPECT_EQ(recorder->List().Selection(), c.selectionAfter);
-        EXPECT_EQ(display->counter, "4");
-        EXPECT_EQ(recorder->FinishCount(), 4);
-        EXPECT_EQ(FinishFile(), ListAsFile());
-    }
+struct DeleteCase {
+    const char* name;
+    int selected;
+    Lines after;
+    int selectionAfter;
+};
+
+const DeleteCase kDeleteCases[] = {
+    {"a middle line", 1, {"001  0:12:07", "002  0:12:40", "003  0:13:20  17", "004  0:14:05"}, 1},
+    {"the last line", 4, {"001  0:12:07", "002  0:12:31  245", "003  0:12:40", "004  0:13:20  17"}, 3},
+    {"the top line", 0, {"001  0:12:31  245", "002  0:12:40", "003  0:13:20  17", "004  0:14:05"}, 0},
+};
+
+using DeleteLine = CorrectionRows<DeleteCase>;
+
+TEST_P(DeleteLine, RenumbersTheRest) {
+    const DeleteCase& c = GetParam();
+    SelectLine(c.selected);
+    recorder->DeleteLine();
+    EXPECT_EQ(display->questions, (std::vector<Question>{Question::StartOrResume, Question::Delete}));
+    EXPECT_EQ(recorder->List().Lines(), c.after);
+    EXPECT_EQ(display->lines, c.after);
+    EXPECT_EQ(recorder->List().Selection(), c.selectionAfter);
+    EXPECT_EQ(display->counter, "4");
+    EXPECT_EQ(recorder->FinishCount(), 4);
+    EXPECT_EQ(FinishFile(), ListAsFile());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeleteLine, ::testing::ValuesIn(kDeleteCases), DeleteLine::Name);
+
+struct ChangeCase {
+    const char* name;
+    const char* handEditedFile;  // resumed from this finish file, if set
+    int selected;
+    void (*act)(RaceRecorder&);
+};
+
+const ChangeCase kChangeCases[] = {
+    {"a finish", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish(""); }},
+    {"a finish with a bib", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish("9"); }},
+    {"a finish with a bib before a hand-numbered last line", "001  0:12:07\r\n050  0:20:00\r\n", -1,
+     [](RaceRecorder& r) { r.RecordFinish("12"); }},
+    {"a bib on the top line", nullptr, 0, [](RaceRecorder& r) { r.AttachBib("3"); }},
+    {"the top line deleted", nullptr, 0, [](RaceRecorder& r) { r.DeleteLine(); }},
+    {"a line inserted above the top line", nullptr, 0, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
+    {"a line inserted above the last line", nullptr, 4, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
+};
 
 // The display follows the disk: whatever the window shows of a change, the
 // finish file already holds it.
-TEST_F(Corrections, EveryChangeIsOnDiskBeforeTheDisplayShowsIt) {
-    static const struct {
-        const char* name;
-        const char* handEditedFile;  // resumed from this finish file, if set
-        int selected;
-        void (*act)(RaceRecorder&);
-    } cases[] = {
-        {"a finish", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish(""); }},
-        {"a finish with a bib", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish("9"); }},
-        {"a finish with a bib before a hand-numbered last line", "001  0:12:07\r\n050  0:20:00\r\n", -1,
-         [](RaceRecorder& r) { r.RecordFinish("12"); }},
-        {"a bib on the top line", nullptr, 0, [](RaceRecorder& r) { r.AttachBib("3"); }},
-        {"the top line deleted", nullptr, 0, [](RaceRecorder& r) { r.DeleteLine(); }},
-        {"a line inserted above the top line", nullptr, 0, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
-        {"a line inserted above the last line", nullptr, 4, [](RaceRecorder& r) { r.InsertPlaceholder(); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        if (c.handEditedFile != nullptr) {
-            dir.Write("finish.txt", c.handEditedFile);
-            Prepare(StartupChoice::Resume);
-        }
-        if (c.selected >= 0) SelectLine(c.selected);
-        const std::string before = FinishFile();
-        std::vector<std::string> seen;
-        display->onShow = [&] { seen.push_back(FinishFile()); };
-        clock.Set(10, 30, 0);
-        c.act(*recorder);
-        display->onShow = nullptr;
+using EveryChange = CorrectionRows<ChangeCase>;
 
-        EXPECT_NE(FinishFile(), before);
-        EXPECT_EQ(FinishFile(), ListAsFile());
-        ASSERT_FALSE(seen.empty());
-        for (const std::string& file : seen) EXPECT_EQ(file, FinishFile());
+TEST_P(EveryChange, IsOnDiskBeforeTheDisplayShowsIt) {
+    const ChangeCase& c = GetParam();
+    if (c.handEditedFile != nullptr) {
+        dir.Write("finish.txt", c.handEditedFile);
+        Prepare(StartupChoice::Resume);
     }
+    if (c.selected >= 0) SelectLine(c.selected);
+    const std::string before = FinishFile();
+    std::vector<std::string> seen;
+    display->onShow = [&] { seen.push_back(FinishFile()); };
+    clock.Set(10, 30, 0);
+    c.act(*recorder);
+    display->onShow = nullptr;
+
+    EXPECT_NE(FinishFile(), before);
+    EXPECT_EQ(FinishFile(), ListAsFile());
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& file : seen) EXPECT_EQ(file, FinishFile());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, EveryChange, ::testing::ValuesIn(kChangeCases), EveryChange::Name);
 
 TEST_F(Corrections, DeletingTheOnlyLineEmptiesEverything) {
     RaceWithFinishes({{60, "3"}});
@@ -214,34 +234,37 @@ TEST_F(Corrections, SelectPreviousAndNextStopAtTheEnds) {
     EXPECT_EQ(recorder->List().Lines(), five);
 }
 
-TEST_F(Corrections, AFailedRewriteKeepsTheOldFileWhole) {
-    static const struct {
-        const char* name;
-        Op op;
-        int correction;  // 0 attach, 1 delete, 2 insert
-    } cases[] = {
-        {"attach: write", Op::Write, 0}, {"attach: rename", Op::Rename, 0}, {"delete: flush", Op::Sync, 1},
-        {"delete: open", Op::Open, 1},   {"insert: close", Op::Close, 2},   {"insert: rename", Op::Rename, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        const std::string file = FinishFile();
-        SelectLine(1);
-        fs.FailOn(c.op, 1, std::errc::io_error, true);
-        try {
-            if (c.correction == 0) recorder->AttachBib("8");
-            if (c.correction == 1) recorder->DeleteLine();
-            if (c.correction == 2) recorder->InsertPlaceholder();
-            ADD_FAILURE() << "no error";
-        } catch (const RaceError& error) {
-            EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(FinishFile(), file);
-        EXPECT_EQ(dir.Read("tavrel.tmp"), std::nullopt);
-        fs.FailOn(Op::Open, 0);
+struct FailedRewriteCase {
+    const char* name;
+    Op op;
+    int correction;  // 0 attach, 1 delete, 2 insert
+};
+
+const FailedRewriteCase kFailedRewriteCases[] = {
+    {"attach: write", Op::Write, 0}, {"attach: rename", Op::Rename, 0}, {"delete: flush", Op::Sync, 1},
+    {"delete: open", Op::Open, 1},   {"insert: close", Op::Close, 2},   {"insert: rename", Op::Rename, 2},
+};
+
+using AFailedRewrite = CorrectionRows<FailedRewriteCase>;
+
+TEST_P(AFailedRewrite, KeepsTheOldFileWhole) {
+    const FailedRewriteCase& c = GetParam();
+    const std::string file = FinishFile();
+    SelectLine(1);
+    fs.FailOn(c.op, 1, std::errc::io_error, true);
+    try {
+        if (c.correction == 0) recorder->AttachBib("8");
+        if (c.correction == 1) recorder->DeleteLine();
+        if (c.correction == 2) recorder->InsertPlaceholder();
+        ADD_FAILURE() << "no error";
+    } catch (const RaceError& error) {
+        EXPECT_NE(std::string(error.what()).find(dir.PathOf("finish.txt")), std::string::npos) << error.what();
     }
+    EXPECT_EQ(FinishFile(), file);
+    EXPECT_EQ(dir.Read("tavrel.tmp"), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AFailedRewrite, ::testing::ValuesIn(kFailedRewriteCases), AFailedRewrite::Name);
 
 TEST_F(Corrections, RenumberingPastNineHundredNinetyNine) {
     RaceWithFinishes({});

@@ -29,11 +29,11 @@ TEST_F(DurableFileTest, AppendAddsToTheEndAndCreatesAMissingFile) {
 }
 
 TEST_F(DurableFileTest, AppendFlushesTheFileAndANewDirectoryEntry) {
-    fs.FailOn(Op::Sync, 99);  // only counts
+    fs.ResetCounts();
     file.Append("finish.txt", "001\r\n");
     EXPECT_EQ(fs.Calls(Op::Sync), 1);
     EXPECT_EQ(fs.Calls(Op::SyncDirectory), 1) << "the file was created";
-    fs.FailOn(Op::Sync, 99);
+    fs.ResetCounts();
     file.Append("finish.txt", "002\r\n");
     EXPECT_EQ(fs.Calls(Op::Sync), 1);
     EXPECT_EQ(fs.Calls(Op::SyncDirectory), 0) << "the file existed";
@@ -78,7 +78,11 @@ TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dir.Write("finish.txt", "old\r\n");
-        fs.FailOn(c.op.value_or(Op::Write), c.op ? c.nth : 99);
+        if (c.op) {
+            fs.FailOn(*c.op, c.nth);
+        } else {
+            fs.ResetCounts();
+        }
         const auto replace = [&] {
             file.Replace("finish.txt", [&](DurableFolder::Text& out) {
                 write(out);
@@ -184,7 +188,7 @@ TEST_F(DurableFileTest, AStaleTemporaryIsRemoved) {
     EXPECT_EQ(fs.Calls(Op::Remove), 1);
 
     // None there: nothing is removed, and nothing fails.
-    fs.FailOn(Op::Remove, 99);  // only counts
+    fs.ResetCounts();
     EXPECT_NO_THROW(file.RemoveStaleTemporary());
     EXPECT_EQ(fs.Calls(Op::Remove), 0);
     EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n");

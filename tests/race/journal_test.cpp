@@ -9,11 +9,11 @@
 #include <memory>
 #include <sstream>
 
-#include "../fuzz/memory_file_system.h"
 #include "race/data_folder.h"
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
 #include "race/os/os.h"
+#include "support/memory_file_system.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {
@@ -375,7 +375,7 @@ TEST_F(Journal, AResumeCutShortByAFailedWriteCountsAllItsLinesAsMissed) {
 
 TEST_F(Journal, GrowsByOneLinePerFinishOverA30000LineRace) {
     constexpr int kFinishes = 30000;
-    fuzzing::MemoryFileSystem memory;
+    testing::MemoryFileSystem memory;
     testing::FakeDisplay shown;
     RaceRecorder long_race(shown, clock, clock.Monotonic(), memory, "/race", {&memory, "/data/tavrel"});
     const std::string path = JoinPath("/data/tavrel", JournalFileName("/race"));

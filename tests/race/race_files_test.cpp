@@ -22,6 +22,21 @@ std::filesystem::path FromUtf8(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
+// The text as an editor saves it in UTF-16, with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += little ? low : high;
+        bytes += little ? high : low;
+    }
+    return bytes;
+}
+
+std::string Utf16(std::string_view ascii, bool little) {
+    return Utf16(std::u16string(ascii.begin(), ascii.end()), little);
+}
+
 std::string AsFile(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -128,28 +143,72 @@ TEST_F(RaceFilesTest, StartTimeRoundTrips) {
     EXPECT_EQ(files.ReadStart(), std::nullopt);
 }
 
-TEST_F(RaceFilesTest, ABadStartTimeNamesTheFileAndTheTextFound) {
+// A start file that holds no start time: the message names the file, shows
+// what it holds instead and says what the operator can do about it.
+TEST_F(RaceFilesTest, ABadStartFileIsNamedWithWhatItHoldsAndWhatToDo) {
     static const struct {
-        std::string content;
+        std::optional<std::string> content;  // nothing: no start file
         const char* shown;
     } cases[] = {
-        {"garbage\r\n", "\"garbage\""},
-        {"\r\n", "\"\""},
+        {"garbage\r\n", "bevat geen starttijd (U:MM:SS) maar \"garbage\"."},
+        {"\r\n", "bevat geen starttijd (U:MM:SS): de eerste regel is leeg."},
+        {"\r\n9:30:00\r\n", "de eerste regel is leeg"},
         {"25:00:00\r\n", "\"25:00:00\""},
         {"9:30:00x\r\n9:30:00\r\n", "\"9:30:00x\""},
         {std::string("9:30\0:00\r\n", 10), "\"9:30?:00\""},
+        {Utf16("9.30\r\n", true), "maar \"9.30\"."},
+        {std::nullopt, "ontbreekt."},
     };
+    const char* advice[] = {"kies OK voor een nieuwe wedstrijd", "de oude bestanden blijven bewaard",
+                            "zet de starttijd als U:MM:SS in start.txt", "kies Annuleren"};
     for (const auto& c : cases) {
-        dir.Write("start.txt", c.content);
+        SCOPED_TRACE(c.shown);
+        std::filesystem::remove(FromUtf8(dir.PathOf("start.txt")));
+        if (c.content) dir.Write("start.txt", *c.content);
         try {
             files.ReadStart();
-            ADD_FAILURE() << c.content;
+            ADD_FAILURE() << "no error";
         } catch (const RaceError& error) {
             const std::string message = error.what();
-            EXPECT_NE(message.find(dir.PathOf("start.txt")), std::string::npos) << message;
+            EXPECT_NE(message.find("Het startbestand " + dir.PathOf("start.txt") + " "), std::string::npos) << message;
             EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+            for (const char* step : advice) EXPECT_NE(message.find(step), std::string::npos) << message;
         }
         EXPECT_EQ(dir.Read("start.txt"), c.content) << "unchanged";
+    }
+}
+
+// Notepad saves "Unicode" as UTF-16 with a byte-order mark, little-endian,
+// or big-endian: both race files read as the text they hold.
+TEST_F(RaceFilesTest, FilesSavedAsUtf16AreReadAsTheirText) {
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "little-endian" : "big-endian");
+        dir.Write("start.txt", Utf16("9:30:00\r\n", little));
+        EXPECT_EQ(files.ReadStart(), 9 * 3600 + 30 * 60);
+        dir.Write("finish.txt", Utf16("001  0:00:01\r\n002  0:00:02  7\n003  0:00:03", little));
+        EXPECT_EQ(files.ReadFinishLines(),
+                  (std::vector<std::string>{"001  0:00:01", "002  0:00:02  7", "003  0:00:03"}));
+    }
+    static const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"only the byte-order mark", "\xFF\xFE", {}},
+        {"a character past U+FFFF, in UTF-8",
+         Utf16(u"001  0:00:01  \U0001F3C3", true),
+         {"001  0:00:01  \xF0\x9F\x8F\x83"}},
+        {"a lone surrogate", Utf16(u"001  0:00:01  \xD83C\r\n", true), {"001  0:00:01  \xEF\xBF\xBD"}},
+        {"an odd last byte", Utf16("001  0:00:01", true) + "7", {"001  0:00:01\xEF\xBF\xBD"}},
+        {"the marks the other way round are no UTF-16",
+         "\xFE\xFE"
+         "001  0:00:01\r\n",
+         {"\xFE\xFE"
+          "001  0:00:01"}},
+    };
+    for (const auto& c : cases) {
+        dir.Write("finish.txt", c.content);
+        EXPECT_EQ(files.ReadFinishLines(), c.lines) << c.name;
     }
 }
 
@@ -214,12 +273,12 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
         std::vector<std::string> lines = files.ReadFinishLines();
         EXPECT_EQ(dir.Read("finish.txt"), c.content) << "reading changes nothing";
         lines.emplace_back("003  0:00:03");
-        fs.FailOn(Op::Rename, 99);  // only counts
+        fs.ResetCounts();
         files.SaveFinishList(lines);
         EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
         EXPECT_EQ(fs.Calls(Op::Rename), c.appends ? 0 : 1);
         lines.emplace_back("004  0:00:04");
-        fs.FailOn(Op::Rename, 99);
+        fs.ResetCounts();
         files.SaveFinishList(lines);
         EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
         EXPECT_EQ(fs.Calls(Op::Rename), 0) << "from then on a new line is appended";
@@ -245,6 +304,8 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
          "\xEF\xBB\xBF"
          "001  0:00:01\r\n",
          false},
+        {"UTF-16", Utf16("001  0:00:01\r\n002  0:00:02  7\r\n", true), false},
+        {"UTF-16, big-endian", Utf16("001  0:00:01\r\n002  0:00:02  7\r\n", false), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +315,7 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
         bool appends = c.appends;
         for (const char* line : {"003  0:00:03", "004  0:00:04  9"}) {
             const FinishListEdit edit{FinishListEdit::Kind::Insert, list.PlaceFor(line), line};
-            fs.FailOn(Op::Rename, 99);  // only counts
+            fs.ResetCounts();
             files.SaveFinishList(list.Lines(), edit);
             list.Apply(edit);
             EXPECT_EQ(dir.Read("finish.txt"), AsFile(list.Lines()));
@@ -338,7 +399,7 @@ TEST_F(RaceFilesTest, AFinishFileChangedBehindItsBackIsKeptAndReplacedByTheList)
         EXPECT_EQ(fresh.Names().size(), c.kept ? 2U : 1U) << "no other file";
 
         four.emplace_back("005  0:00:05");
-        fs.FailOn(Op::Rename, 99);  // only counts
+        fs.ResetCounts();
         race.SaveFinishList(four);
         EXPECT_EQ(fresh.Read("finish.txt"), AsFile(four));
         EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append again";
@@ -385,7 +446,7 @@ TEST_F(RaceFilesTest, AFinishFileChangedAfterAReadOrACorrectionIsKeptWhenItHolds
 
         for (const char* line : {"004  0:00:04", "005  0:00:05"}) {
             const FinishListEdit finish{Kind::Insert, list.Count(), line};
-            fs.FailOn(Op::Rename, 99);  // only counts
+            fs.ResetCounts();
             race.SaveFinishList(list.Lines(), finish);
             list.Apply(finish);
             EXPECT_EQ(fresh.Read("finish.txt"), AsFile(list.Lines()));

@@ -394,7 +394,7 @@ TEST_F(Recorder, AFailedWriteEndsTheOperationWithTheFileWhole) {
         }
         const std::string line = *c.bib ? "003  0:11:40  " + std::string(c.bib) : "003  0:11:40";
         EXPECT_EQ(FinishFile(), c.lineStays ? before + line + "\r\n" : before);
-        fs.FailOn(Op::Open, 0);
+        fs.ResetCounts();
     }
 }
 

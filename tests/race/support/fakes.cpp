@@ -162,6 +162,11 @@ void FaultyFileSystem::FailOn(Op op, int nth, std::errc error, bool partial) {
     partial_ = partial;
 }
 
+void FaultyFileSystem::ResetCounts() {
+    calls_.clear();
+    failOp_.reset();
+}
+
 int FaultyFileSystem::Calls(Op op) const {
     const auto found = calls_.find(op);
     return found == calls_.end() ? 0 : found->second;

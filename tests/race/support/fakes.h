@@ -207,6 +207,8 @@ public:
     // The nth call (1-based) of op fails with error, counted from now. With
     // partial set, a failing Write first writes half of its data.
     void FailOn(Op op, int nth, std::errc error = std::errc::no_space_on_device, bool partial = false);
+    // Counts every op's calls from zero again, and lets none fail.
+    void ResetCounts();
     // How many calls of op were made.
     int Calls(Op op) const;
     // How many of the files it opened are still open.

@@ -7,10 +7,11 @@
 
 #include "race/file_system.h"
 
-namespace tavrel::fuzzing {
+namespace tavrel::testing {
 
-// Files in memory, so that a fuzzer can run the race record many thousand
-// times a second. Only what the race record uses is there.
+// Files in memory, so that a test or a fuzzer can run the race record many
+// thousand times a second. Only what the race record uses is there; nothing
+// ever fails, and a flush does nothing.
 class MemoryFileSystem final : public FileSystem {
 public:
     std::map<std::string, std::string> files;
@@ -91,4 +92,4 @@ private:
     std::int64_t lastChange_ = 0;
 };
 
-}  // namespace tavrel::fuzzing
+}  // namespace tavrel::testing
