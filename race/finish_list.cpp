@@ -31,7 +31,7 @@ int FinishList::PlaceFor(std::string_view line) const {
 void FinishList::Load(std::vector<std::string> lines) {
     assert(lines_.empty());
     // Adding one by one puts each line after the equal ones before it: a stable sort.
-    if (!std::is_sorted(lines.begin(), lines.end(), Less)) std::stable_sort(lines.begin(), lines.end(), Less);
+    if (!InListOrder(lines)) std::stable_sort(lines.begin(), lines.end(), Less);
     lines_ = std::move(lines);
     bool repeats = false;
     for (const std::string& line : lines_) repeats = bibs_.Add(BibOf(line)) || repeats;
@@ -100,9 +100,9 @@ void FinishList::Renumber() {
 
 void FinishList::Apply(const FinishListEdit& edit) {
     switch (edit.kind) {
-        case FinishListEdit::Kind::Insert: InsertAt(edit.index, std::string(edit.line)); break;
+        case FinishListEdit::Kind::Insert: InsertAt(edit.index, edit.line); break;
         case FinishListEdit::Kind::Remove: RemoveAt(edit.index); break;
-        case FinishListEdit::Kind::Replace: SetLine(edit.index, std::string(edit.line)); break;
+        case FinishListEdit::Kind::Replace: SetLine(edit.index, edit.line); break;
     }
     if (edit.renumber) Renumber();
 }

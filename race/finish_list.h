@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "race/bib_counts.h"
+#include "race/finish_text.h"
 
 namespace tavrel {
 
@@ -28,18 +29,6 @@ public:
 
 protected:
     ~FinishListObserver() = default;
-};
-
-// One correction of the finish list, described before it is made, so that
-// the finish file can take it first (RaceFiles::SaveFinishList) and the list
-// after (FinishList::Apply), to the same result.
-struct FinishListEdit {
-    enum class Kind { Insert, Remove, Replace };
-
-    Kind kind = Kind::Replace;
-    int index = 0;          // the line inserted, removed or replaced
-    std::string_view line;  // the inserted or new line; unused by Remove
-    bool renumber = false;  // afterwards every line gets the number of its place
 };
 
 // The finish lines in display order (index 0 is the top line) and the
@@ -76,7 +65,9 @@ public:
     // Every line gets the number of its place (1 for the top line), changed
     // in place; the lines that changed are told as one replacement.
     void Renumber();
-    // REQUIRES: the edit's index is valid for its kind, as above.
+    // Makes the edit (finish_text.h) with the operations above: the list
+    // then reads as FinishText(lines before, &edit). REQUIRES: the edit's
+    // index is valid for its kind.
     void Apply(const FinishListEdit& edit);
 
     const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }

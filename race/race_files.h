@@ -11,7 +11,7 @@
 #include "race/clock.h"
 #include "race/durable_folder.h"
 #include "race/file_system.h"
-#include "race/finish_list.h"
+#include "race/finish_text.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
@@ -75,10 +75,10 @@ public:
     // save here, `lines` starts with the list as saved; after a read, with
     // the lines read.
     void SaveFinishList(const std::vector<std::string>& lines);
-    // The same for `lines` with `edit` made, as FinishList::Apply makes it:
-    // so the file can take a change before the list does. REQUIRES: after a
-    // save here, `lines` is the list as saved; after a read, the list
-    // FinishList::Load makes of the lines read.
+    // The same for `lines` with `edit` made: the file becomes
+    // FinishText(lines, &edit), so it can take a change before the list
+    // does. REQUIRES: after a save here, `lines` is the list as saved; after
+    // a read, the list FinishList::Load makes of the lines read.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // in a vector with room for at least `room` lines. Reading changes nothing.

@@ -162,9 +162,9 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) t
     // finish and lose its bib: an append when the line is the last one, else
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    const FinishListEdit edit{FinishListEdit::Kind::Insert, at, withBib};
-    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib), edit);
-    files_.SaveFinishList(list_.Lines(), edit);
+    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
+            FinishListEdit{FinishListEdit::Kind::Insert, at, withBib});
+    files_.SaveFinishList(list_.Lines(), *pendingEdit_);
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
     JournalPending();
@@ -220,7 +220,7 @@ void RaceRecorder::InsertPlaceholder() try {
     if (selected == -1) return;
     if (!display_.ConfirmInsert()) return;
     if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
-    Correct({FinishListEdit::Kind::Insert, selected, kPlaceholderLine, true},
+    Correct({FinishListEdit::Kind::Insert, selected, std::string(kPlaceholderLine), true},
             journal::Inserted(selected + 1, Renumbered(kPlaceholderLine, selected + 1)));
     AfterRenumbering();
 } catch (const std::exception& error) {
@@ -237,21 +237,17 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(const FinishListEdit& edit, std::string entry) {
-    Pending(std::move(entry), edit);
-    files_.SaveFinishList(list_.Lines(), edit);
-    list_.Apply(edit);
+void RaceRecorder::Correct(FinishListEdit edit, std::string entry) {
+    Pending(std::move(entry), std::move(edit));
+    files_.SaveFinishList(list_.Lines(), *pendingEdit_);
+    list_.Apply(*pendingEdit_);
     JournalPending();
 }
 
 void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
     JournalResume();  // before this action's change: the resume's lines are the list as loaded
     pending_ = std::move(entry);
-    pendingEdit_ = edit;
-    if (pendingEdit_) {
-        pendingLine_ = std::string(edit->line);
-        pendingEdit_->line = pendingLine_;
-    }
+    pendingEdit_ = std::move(edit);
 }
 
 void RaceRecorder::JournalPending() {

@@ -129,7 +129,7 @@ private:
     // The journal's record of the resume, if it is still to be written.
     void JournalResume();
     // The correction on disk first, then in the list and so on the display.
-    void Correct(const FinishListEdit& edit, std::string entry);
+    void Correct(FinishListEdit edit, std::string entry);
     // After a renumbering correction: the counter and the selection on the last line.
     void AfterRenumbering();
     // Sets the selection and hands the focus back to the bib-number field.
@@ -149,7 +149,6 @@ private:
     // before the failure, and its edit made in the emergency copy.
     std::string pending_;
     std::optional<FinishListEdit> pendingEdit_;
-    std::string pendingLine_;  // what pendingEdit_'s line refers to
     FinishList list_;
     // The stored race read while the start-up question was open: its start
     // time (nothing: not started) in storedStart_, its lines in list_.

@@ -4,8 +4,6 @@
 
 #include "race/finish_line.h"
 #include "race/finish_list.h"
-#include "race/os/os.h"
-#include "race/race_files.h"
 #include "support/fakes.h"
 
 namespace tavrel {
@@ -230,39 +228,6 @@ TEST(FinishList, ClearLeavesAListAsNew) {
     EXPECT_FALSE(list.BibRepeated(0)) << "the bibs of the lines cleared no longer count";
     EXPECT_FALSE(list.BibRepeated(1));
     EXPECT_EQ(view.mirror.lines, list.Lines());
-}
-
-// The finish file takes an edit before the list does: both must come out the same.
-TEST(FinishListEdit, TheFileTakesItAsTheListDoes) {
-    using Kind = FinishListEdit::Kind;
-    const std::vector<std::string> lines{"001  0:12:07", "002  0:12:31  245", "odd", "004  0:12:40  ", "1000  1:00:00"};
-    static const struct {
-        const char* name;
-        FinishListEdit edit;
-    } cases[] = {
-        {"insert at the top", {Kind::Insert, 0, kPlaceholderLine, true}},
-        {"insert in the middle", {Kind::Insert, 2, kPlaceholderLine, true}},
-        {"insert at the end, not renumbered", {Kind::Insert, 5, "006  1:00:01  9", false}},
-        {"insert in the middle, not renumbered", {Kind::Insert, 1, "001  0:12:08  3", false}},
-        {"remove the top line", {Kind::Remove, 0, {}, true}},
-        {"remove the last line", {Kind::Remove, 4, {}, true}},
-        {"remove, not renumbered", {Kind::Remove, 1, {}, false}},
-        {"replace", {Kind::Replace, 1, "002  0:12:31  17", false}},
-        {"replace the last line, renumbered", {Kind::Replace, 4, "1000  1:00:00  8", true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::TempDir dir;
-        testing::FakeClock clock;
-        RaceFiles files(SystemFileSystem(), clock, dir.Path());
-        files.SaveFinishList(lines, c.edit);
-        FinishList list;
-        for (const std::string& line : lines) list.InsertAt(list.Count(), line);
-        list.Apply(c.edit);
-        std::string expected;
-        for (const std::string& line : list.Lines()) expected += line + "\r\n";
-        EXPECT_EQ(dir.Read("finish.txt"), expected);
-    }
 }
 
 }  // namespace
