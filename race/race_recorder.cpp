@@ -27,7 +27,8 @@ RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& m
       raceFolder_(std::move(raceFolder)),
       data_(std::move(data)),
       files_(fs, clock, raceFolder_),
-      journal_(data_, clock, raceFolder_) {
+      journal_(data_, clock, raceFolder_),
+      stored_(files_, list_, kMaxFinishes) {
     list_.SetObserver(&display_);
 }
 
@@ -40,21 +41,23 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureStartFile();
     files_.EnsureFinishFile();
 
-    const bool newRace = display_.AskStartOrResume([this] { ReadAhead(); }) == StartupChoice::NewRace;
+    const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
     journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
+    std::optional<TimeOfDay> start;
     if (newRace) {
-        DropStoredRace();
+        stored_.Drop();
         Pending(journal::NewRace({}));  // the backups are known once made
         Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
         JournalPending();
-        storedStart_ = files_.ReadStart();
+        start = files_.ReadStart();
     } else {
-        TakeStoredRace();
+        stored_.Take();
+        stored_.Resumed();
+        start = stored_.Start();
     }
 
-    const std::optional<TimeOfDay> start = storedStart_;
     if (!start) {
-        if (!newRace) journal_.Write(journal::Resumed(std::nullopt, 0));
+        stored_.JournalResume(journal_);
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
         return;
@@ -63,8 +66,7 @@ void RaceRecorder::PrepareRace() try {
     raceClock_.Resume(startTime_);
     finishCount_ = list_.Count();
     ShowFinishCount();
-    resumeToJournal_ = true;
-    display_.AfterShown([this] { JournalResume(); });
+    display_.AfterShown([this] { stored_.JournalResume(journal_); });
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -74,57 +76,6 @@ void RaceRecorder::PrepareRace() try {
     display_.ShowPhase(Phase::Running);
 } catch (const std::exception& error) {
     Rescue(error);
-}
-
-void RaceRecorder::JournalResume() {
-    if (!resumeToJournal_) return;
-    resumeToJournal_ = false;
-    journal_.WriteLoaded(journal::Resumed(startTime_, list_.Count()), list_.Lines());
-}
-
-void RaceRecorder::ReadAhead() {
-    try {
-        ReadStoredRace();
-        readAhead_ = true;
-    } catch (const std::exception&) {
-        // Shown, if it still holds, by the resume that reads again.
-        DropStoredRace();
-    }
-}
-
-void RaceRecorder::TakeStoredRace() {
-    // The start file read ahead is the one that says whether there is a
-    // finish file to load; a race not started read none.
-    const bool unchanged = readAhead_ && files_.StartFileUnchanged() && (!storedStart_ || files_.FinishFileUnchanged());
-    if (unchanged) return;
-    DropStoredRace();
-    ReadStoredRace();
-}
-
-void RaceRecorder::DropStoredRace() {
-    readAhead_ = false;
-    storedStart_.reset();
-    if (list_.Count() > 0 || list_.Selection() != -1) list_.Clear();
-}
-
-void RaceRecorder::ReadStoredRace() {
-    storedStart_ = files_.ReadStart();
-    if (storedStart_) LoadFinishList();
-}
-
-void RaceRecorder::LoadFinishList() {
-    // Room for a full race: a list that grows never holds its table of lines
-    // twice, as a vector that moves to a bigger one does.
-    std::vector<std::string> lines = files_.ReadFinishLines(kMaxFinishes);
-    if (lines.size() > static_cast<std::size_t>(kMaxFinishes)) {
-        throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
-                        " regels, meer dan de " + std::to_string(kMaxFinishes) +
-                        " aankomsten die het programma kan tellen.");
-    }
-    list_.Load(std::move(lines));
-    // The window is not shown yet: the selection takes no focus, the first
-    // focus goes to the bib-number field by the window's own order.
-    list_.SetSelection(list_.Count() - 1);
 }
 
 void RaceRecorder::StartRace() { StartRace(raceClock_.Monotonic().Now()); }
@@ -164,7 +115,7 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) t
     const int at = list_.PlaceFor(line);
     Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
             FinishListEdit{FinishListEdit::Kind::Insert, at, withBib});
-    files_.SaveFinishList(list_.Lines(), *pendingEdit_);
+    files_.SaveFinishList(list_.Lines(), *pending_->edit);
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
     JournalPending();
@@ -239,29 +190,28 @@ void RaceRecorder::SelectNext() {
 
 void RaceRecorder::Correct(FinishListEdit edit, std::string entry) {
     Pending(std::move(entry), std::move(edit));
-    files_.SaveFinishList(list_.Lines(), *pendingEdit_);
-    list_.Apply(*pendingEdit_);
+    files_.SaveFinishList(list_.Lines(), *pending_->edit);
+    list_.Apply(*pending_->edit);
     JournalPending();
 }
 
 void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
-    JournalResume();  // before this action's change: the resume's lines are the list as loaded
-    pending_ = std::move(entry);
-    pendingEdit_ = std::move(edit);
+    // Before this action's change: the resume's lines are the list as loaded.
+    stored_.JournalResume(journal_);
+    pending_ = Action{std::move(entry), std::move(edit)};
 }
 
 void RaceRecorder::JournalPending() {
-    journal_.Write(pending_);
-    pending_.clear();
-    pendingEdit_.reset();
+    journal_.Write(pending_->entry);
+    pending_.reset();
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
-    JournalResume();
+    stored_.JournalResume(journal_);
     std::string message = error.what();
     // The action that failed is journaled too: the emergency copy holds it.
     std::vector<std::string> entries;
-    if (!pending_.empty()) entries.push_back(pending_);
+    if (pending_) entries.push_back(pending_->entry);
     entries.push_back(journal::Failed(message));
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
@@ -269,8 +219,8 @@ void RaceRecorder::Rescue(const std::exception& error) {
             message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
         } else {
             try {
-                const std::string folder =
-                    WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(), pendingEdit_);
+                const std::string folder = WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(),
+                                                              pending_ ? pending_->edit : std::nullopt);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
                            " (start.txt en finish.txt).";
                 entries.push_back(journal::EmergencyCopy(folder));
@@ -280,8 +230,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
             }
         }
     }
-    pending_.clear();
-    pendingEdit_.reset();
+    pending_.reset();
     journal_.Write(entries);
     throw RaceError(message);
 }

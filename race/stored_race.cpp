@@ -1,0 +1,71 @@
+#include "race/stored_race.h"
+
+#include <string>
+#include <vector>
+
+#include "race/journal_lines.h"
+#include "race/race_error.h"
+
+namespace tavrel {
+
+StoredRace::StoredRace(RaceFiles& files, FinishList& list, int maxLines)
+    : files_(files), list_(list), maxLines_(maxLines) {}
+
+void StoredRace::ReadAhead() {
+    try {
+        Read();
+        readAhead_ = true;
+    } catch (const std::exception&) {
+        // Shown, if it still holds, by the resume that reads again.
+        Drop();
+    }
+}
+
+void StoredRace::Take() {
+    // The start file read ahead is the one that says whether there is a
+    // finish file to load; a race not started read none.
+    const bool unchanged = readAhead_ && files_.StartFileUnchanged() && (!start_ || files_.FinishFileUnchanged());
+    if (unchanged) return;
+    Drop();
+    Read();
+}
+
+void StoredRace::Drop() {
+    readAhead_ = false;
+    start_.reset();
+    if (list_.Count() > 0 || list_.Selection() != -1) list_.Clear();
+}
+
+void StoredRace::Read() {
+    start_ = files_.ReadStart();
+    if (start_) LoadFinishList();
+}
+
+void StoredRace::LoadFinishList() {
+    // Room for a full race: a list that grows never holds its table of lines
+    // twice, as a vector that moves to a bigger one does.
+    std::vector<std::string> lines = files_.ReadFinishLines(static_cast<std::size_t>(maxLines_));
+    if (lines.size() > static_cast<std::size_t>(maxLines_)) {
+        throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
+                        " regels, meer dan de " + std::to_string(maxLines_) +
+                        " aankomsten die het programma kan tellen.");
+    }
+    list_.Load(std::move(lines));
+    // The window is not shown yet: the selection takes no focus, the first
+    // focus goes to the bib-number field by the window's own order.
+    list_.SetSelection(list_.Count() - 1);
+}
+
+void StoredRace::Resumed() { recordDue_ = true; }
+
+void StoredRace::JournalResume(RaceJournal& journal) {
+    if (!recordDue_) return;
+    recordDue_ = false;
+    if (!start_) {
+        journal.Write(journal::Resumed(std::nullopt, 0));
+        return;
+    }
+    journal.WriteLoaded(journal::Resumed(start_, list_.Count()), list_.Lines());
+}
+
+}  // namespace tavrel
