@@ -49,8 +49,9 @@ public:
     // The index Add would give the line, without adding it.
     int PlaceFor(std::string_view line) const;
     // REQUIRES: the list is empty. The lines in the order that adding them
-    // one by one gives, told to the observer as one insertion.
-    void Load(std::vector<std::string> lines);
+    // one by one gives, told to the observer as one insertion. With
+    // `lastUnconfirmed`, the last of `lines` is Unconfirmed.
+    void Load(std::vector<std::string> lines, bool lastUnconfirmed = false);
 
     // Empties the list, its selection (-1) included, told to the observer as
     // one change.
@@ -79,6 +80,14 @@ public:
     // however long the list. REQUIRES: 0 <= index < Count().
     bool BibRepeated(int index) const;
 
+    // Whether line `index` was loaded as the last line of a finish file that
+    // had no line end, and has not been given a new text since (SetLine,
+    // Replace): it may be what a power cut left of a line cut inside its
+    // bib. REQUIRES: 0 <= index < Count().
+    bool Unconfirmed(int index) const;
+    // The index of that line; -1 when there is none.
+    int UnconfirmedLine() const { return unconfirmed_; }
+
     int Selection() const { return selection_; }
     // REQUIRES: -1 <= index < Count().
     void SetSelection(int index);
@@ -93,6 +102,7 @@ private:
 
     std::vector<std::string> lines_;
     int selection_ = -1;
+    int unconfirmed_ = -1;  // the Unconfirmed line, -1 for none
     BibCounts bibs_;
     FinishListObserver* observer_ = nullptr;
 };

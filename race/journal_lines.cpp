@@ -111,6 +111,12 @@ void AppendLoaded(std::string& text, std::string_view stamp, int position, std::
     text += "\r\n";
 }
 
+std::string SetAside(std::string_view line) { return "AFGEBROKEN_REGEL" + Field("lijn", Quoted(line)); }
+
+std::string Unconfirmed(int position, std::string_view line) {
+    return "ONBEVESTIGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+}
+
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
     std::string entry = "START" + Field("start", TimeText(start)) + Field("druktijd", ClockText(pressed));
     if (!backup.empty()) entry += Field("reservekopie", Quoted(backup));

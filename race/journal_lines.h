@@ -51,6 +51,12 @@ std::string Loaded(int position, std::string_view line);
 // `text`, given `stamp` = Stamp(now): the same bytes without the copies of
 // putting them together, for the many lines of a long resume.
 void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line);
+// What a power cut tore off the end of the finish file at the resume: its
+// last line as found, left out of the list.
+std::string SetAside(std::string_view line);
+// The line at `position`, loaded as the finish file's last line without a
+// line end: it may be cut inside its bib.
+std::string Unconfirmed(int position, std::string_view line);
 // The start signal; `backup` is the file an old finish list was kept in,
 // empty when there was none.
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup);

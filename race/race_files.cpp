@@ -67,7 +67,7 @@ void RaceFiles::Remember(std::string_view name, Known& known, std::string& conte
 }
 
 void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
-    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, lines, size};
+    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, 0, lines, size};
     if (!finish_.identity || finish_.identity->size != size) finish_ = {};
 }
 
@@ -190,16 +190,21 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     // agree too before a file changed meanwhile is compared with it.
     const bool listed = !finish_.text && saved.size() == finish_.lines;
     if (const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity)) {
-        const bool written = finish_.text ? finish_.text->starts_with(*found)
-                                          : finish_.identity && listed && FinishText(saved).Size() == finish_.size &&
-                                                FinishText(saved).StartsWith(*found);
+        const bool written = finish_.text
+                                 ? std::string_view(*finish_.text).substr(0, finish_.listed).starts_with(*found)
+                                 : finish_.identity && listed && FinishText(saved).Size() == finish_.size &&
+                                       FinishText(saved).StartsWith(*found);
         if (!written) KeepAsBackup(kFinishStem, *found);
         finish_ = {};
     }
+    const bool torn = finish_.text && finish_.listed < finish_.text->size();
+    if (torn) KeepAsBackup(kFinishStem, *finish_.text);
 
     const FinishText text(lines, edit);
     std::optional<std::string> growth;
-    if (finish_.text) {
+    if (torn) {
+        // Nothing may go on after what a torn write left.
+    } else if (finish_.text) {
         growth = text.After(*finish_.text);
     } else if (finish_.identity && listed) {
         growth = text.GrowthOver(saved.size());
@@ -219,7 +224,7 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     RememberFinishList(text.LineCount(), size);
 }
 
-std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
+std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFileEnd* tail) {
     // The identity first, as for the start file.
     finish_ = {};
     const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
@@ -232,6 +237,7 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
     lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
     bool crLf = text.size() == content.size();  // as written here: no byte-order mark, each line + CR LF
     std::size_t begin = 0;
+    std::size_t lastBegin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
@@ -239,15 +245,30 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
         if (end == std::string_view::npos) end = text.size();
         if (end > begin && text[end - 1] == '\r') --end;
         lines.emplace_back(text.substr(begin, end - begin));
+        lastBegin = begin;
         begin = next;
     }
+    // What a power cut may have left of the last append.
+    FinishFileEnd found;
+    std::size_t listed = content.size();
+    if (!lines.empty()) {
+        const bool ended = text.ends_with('\n');
+        if (lines.back().find('\0') != std::string::npos || (!ended && !IsWholeFinishLine(lines.back()))) {
+            found.torn = std::move(lines.back());
+            lines.pop_back();
+            listed = content.size() - text.size() + lastBegin;
+        } else {
+            found.lastUnended = !ended;
+        }
+    }
+    if (tail != nullptr) *tail = found;
     if (!identity) return lines;
     // A file in the list's order, as written here, is the list's text: the
     // lines returned hold it, and the first new finish is an append.
-    if (crLf && InListOrder(lines)) {
-        finish_ = {identity, std::nullopt, lines.size(), content.size()};
+    if (crLf && !found.torn && InListOrder(lines)) {
+        finish_ = {identity, std::nullopt, 0, lines.size(), content.size()};
     } else {
-        finish_ = {identity, std::move(content), 0, 0};
+        finish_ = {identity, std::move(content), listed, 0, 0};
     }
     return lines;
 }

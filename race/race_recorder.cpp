@@ -52,18 +52,21 @@ void RaceRecorder::PrepareRace() try {
         start = files_.ReadStart();
     } else {
         stored_.Take();
-        stored_.Resumed();
         start = stored_.Start();
     }
 
     if (!start) {
-        stored_.JournalResume(journal_);
+        if (!newRace) {
+            stored_.Resumed();
+            stored_.JournalResume(journal_);
+        }
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
         return;
     }
     startTime_ = *start;
     raceClock_.Resume(startTime_);
+    if (!newRace) stored_.Resumed();
     finishCount_ = list_.Count();
     ShowFinishCount();
     display_.AfterShown([this] { stored_.JournalResume(journal_); });

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "race/finish_line.h"
 #include "race/journal_lines.h"
 #include "race/race_error.h"
 
@@ -33,6 +34,7 @@ void StoredRace::Take() {
 void StoredRace::Drop() {
     readAhead_ = false;
     start_.reset();
+    end_ = {};
     if (list_.Count() > 0 || list_.Selection() != -1) list_.Clear();
 }
 
@@ -44,13 +46,13 @@ void StoredRace::Read() {
 void StoredRace::LoadFinishList() {
     // Room for a full race: a list that grows never holds its table of lines
     // twice, as a vector that moves to a bigger one does.
-    std::vector<std::string> lines = files_.ReadFinishLines(static_cast<std::size_t>(maxLines_));
+    std::vector<std::string> lines = files_.ReadFinishLines(static_cast<std::size_t>(maxLines_), &end_);
     if (lines.size() > static_cast<std::size_t>(maxLines_)) {
         throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
                         " regels, meer dan de " + std::to_string(maxLines_) +
                         " aankomsten die het programma kan tellen.");
     }
-    list_.Load(std::move(lines));
+    list_.Load(std::move(lines), end_.lastUnended);
     // The window is not shown yet: the selection takes no focus, the first
     // focus goes to the bib-number field by the window's own order.
     list_.SetSelection(list_.Count() - 1);
@@ -66,6 +68,12 @@ void StoredRace::JournalResume(RaceJournal& journal) {
         return;
     }
     journal.WriteLoaded(journal::Resumed(start_, list_.Count()), list_.Lines());
+    std::vector<std::string> after;
+    if (end_.torn) after.push_back(journal::SetAside(*end_.torn));
+    if (const int line = list_.UnconfirmedLine(); line != -1) {
+        after.push_back(journal::Unconfirmed(line + 1, list_.Line(line)));
+    }
+    if (!after.empty()) journal.Write(after);
 }
 
 }  // namespace tavrel

@@ -12,7 +12,9 @@ namespace tavrel {
 // The race that the race files hold, as a resume takes it up: its start time
 // (none while the race has not started) and, once it has started, the lines
 // of its finish file, loaded into the finish list with the last line
-// selected.
+// selected. A torn last line of the finish file (FinishFileEnd) is left out
+// of the list, and a whole last line without its line end is Unconfirmed
+// there.
 //
 // It may be read while the start-up question is open (ReadAhead), so that
 // the window lays out the list meanwhile; nothing on disk changes. The answer
@@ -47,8 +49,9 @@ public:
     // of the resume is due.
     void Resumed();
     // Writes the record of the resume (journal_lines.h: HERVAT and, for a
-    // started race, a GELADEN line per line of the list) if it is due, and
-    // then never again. REQUIRES: the list is still as taken.
+    // started race, a GELADEN line per line of the list, then what was left
+    // out or is unconfirmed) if it is due, and then never again.
+    // REQUIRES: the list is still as taken.
     void JournalResume(RaceJournal& journal);
 
 private:
@@ -61,6 +64,7 @@ private:
     int maxLines_;
     bool readAhead_ = false;  // what the list and start_ hold was read ahead
     std::optional<TimeOfDay> start_;
+    FinishFileEnd end_;
     bool recordDue_ = false;
 };
 

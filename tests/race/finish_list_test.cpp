@@ -230,5 +230,49 @@ TEST(FinishList, ClearLeavesAListAsNew) {
     EXPECT_EQ(view.mirror.lines, list.Lines());
 }
 
+// The last line of a finish file without its line end stays marked where it
+// goes, through the sort of a load and the changes of other lines, until it
+// is given a new text or removed.
+TEST(FinishList, AnUnconfirmedLineIsFollowedUntilItIsChanged) {
+    static const struct {
+        const char* name;
+        std::vector<std::string> loaded;
+        int at;  // where it is after the load
+        std::function<void(FinishList&)> change;
+        int after;  // where it is then, -1: no longer marked
+    } cases[] = {
+        {"in order", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList&) {}, 1},
+        {"sorted up by the load", {"002  0:00:02", "003  0:00:03", "001  0:00:01  4"}, 0, [](FinishList&) {}, 0},
+        {"a copy of an earlier line", {"001  0:00:01", "001  0:00:01"}, 1, [](FinishList&) {}, 1},
+        {"a line inserted above",
+         {"001  0:00:01", "002  0:00:02  4"},
+         1,
+         [](FinishList& l) { l.InsertAt(0, "999  9:59:59"); },
+         2},
+        {"a line added below", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.Add("003  0:00:03"); }, 1},
+        {"a line above removed", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.RemoveAt(0); }, 0},
+        {"renumbered", {"001  0:00:01", "005  0:00:02  4"}, 1, [](FinishList& l) { l.Renumber(); }, 1},
+        {"its bib changed",
+         {"001  0:00:01", "002  0:00:02  4"},
+         1,
+         [](FinishList& l) { l.SetLine(1, "002  0:00:02  45"); },
+         -1},
+        {"removed", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.RemoveAt(1); }, -1},
+        {"the list cleared", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.Clear(); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FinishList list;
+        list.Load(c.loaded, true);
+        EXPECT_EQ(list.UnconfirmedLine(), c.at);
+        for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Unconfirmed(i), i == c.at);
+        c.change(list);
+        EXPECT_EQ(list.UnconfirmedLine(), c.after);
+    }
+    FinishList list;
+    list.Load({"001  0:00:01", "002  0:00:02"});
+    EXPECT_EQ(list.UnconfirmedLine(), -1) << "a file whose last line ends as it should";
+}
+
 }  // namespace
 }  // namespace tavrel
