@@ -92,8 +92,10 @@ std::string NewRace(const std::vector<std::string>& backups) {
     return entry + Field("reservekopie", Quoted(names));
 }
 
-std::string Resumed(std::optional<TimeOfDay> start, int lines) {
-    return "HERVAT" + Field("start", start ? TimeText(*start) : "geen") + Field("regels", Number(lines));
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days) {
+    std::string entry = "HERVAT" + Field("start", start ? TimeText(*start) : "geen");
+    if (days > 0) entry += Field("dagen", Number(days));
+    return entry + Field("regels", Number(lines));
 }
 
 std::string Loaded(int position, std::string_view line) {

@@ -44,8 +44,11 @@ std::string ProgramStarted(std::string_view raceFolder, std::string_view answer)
 // were kept in, if any (one field, the names separated by spaces).
 std::string NewRace(const std::vector<std::string>& backups);
 // The stored race taken up again: its start time (nothing: not started yet)
-// and the number of lines loaded, each of which follows as a Loaded line.
-std::string Resumed(std::optional<TimeOfDay> start, int lines);
+// and the number of lines loaded, each of which follows as a Loaded line;
+// `days` (dagen, only when there are any): the whole days that the race
+// clock took on at the resume, as the lines show race times of a day and
+// more beyond the start's time of day.
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days = 0);
 std::string Loaded(int position, std::string_view line);
 // Appends the whole journal line Stamped(now, Loaded(position, line)) to
 // `text`, given `stamp` = Stamp(now): the same bytes without the copies of

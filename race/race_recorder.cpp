@@ -65,8 +65,10 @@ void RaceRecorder::PrepareRace() try {
         return;
     }
     startTime_ = *start;
-    raceClock_.Resume(startTime_);
-    if (!newRace) stored_.Resumed();
+    // The start file holds a time of day only: the days of a long race are
+    // in its lines.
+    const int days = raceClock_.Resume(startTime_, stored_.LatestRaceTime());
+    if (!newRace) stored_.Resumed(days);
     finishCount_ = list_.Count();
     ShowFinishCount();
     display_.AfterShown([this] { stored_.JournalResume(journal_); });

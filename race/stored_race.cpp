@@ -58,7 +58,20 @@ void StoredRace::LoadFinishList() {
     list_.SetSelection(list_.Count() - 1);
 }
 
-void StoredRace::Resumed() { recordDue_ = true; }
+std::optional<int> StoredRace::LatestRaceTime() const {
+    static const std::optional<int> placeholder = RaceTimeOf(kPlaceholderLine);
+    std::optional<int> latest;
+    for (const std::string& line : list_.Lines()) {
+        const std::optional<int> time = RaceTimeOf(line);
+        if (time && time != placeholder && (!latest || *time > *latest)) latest = time;
+    }
+    return latest;
+}
+
+void StoredRace::Resumed(int days) {
+    recordDue_ = true;
+    days_ = days;
+}
 
 void StoredRace::JournalResume(RaceJournal& journal) {
     if (!recordDue_) return;
@@ -67,7 +80,7 @@ void StoredRace::JournalResume(RaceJournal& journal) {
         journal.Write(journal::Resumed(std::nullopt, 0));
         return;
     }
-    journal.WriteLoaded(journal::Resumed(start_, list_.Count()), list_.Lines());
+    journal.WriteLoaded(journal::Resumed(start_, list_.Count(), days_), list_.Lines());
     std::vector<std::string> after;
     if (end_.torn) after.push_back(journal::SetAside(*end_.torn));
     if (const int line = list_.UnconfirmedLine(); line != -1) {

@@ -44,10 +44,15 @@ public:
 
     // The start time taken; nothing for a race that has not started.
     std::optional<TimeOfDay> Start() const { return start_; }
+    // The latest race time on the lines of the list (RaceTimeOf), the
+    // placeholder's 9:59:59 aside; nothing when there is none.
+    // REQUIRES: the list is still as taken.
+    std::optional<int> LatestRaceTime() const;
 
-    // The race goes on from the stored race as taken: the journal's record
-    // of the resume is due.
-    void Resumed();
+    // The race goes on from the stored race as taken, its race clock `days`
+    // whole days past the start's time of day: the journal's record of the
+    // resume is due.
+    void Resumed(int days = 0);
     // Writes the record of the resume (journal_lines.h: HERVAT and, for a
     // started race, a GELADEN line per line of the list, then what was left
     // out or is unconfirmed) if it is due, and then never again.
@@ -66,6 +71,7 @@ private:
     std::optional<TimeOfDay> start_;
     FinishFileEnd end_;
     bool recordDue_ = false;
+    int days_ = 0;
 };
 
 }  // namespace tavrel

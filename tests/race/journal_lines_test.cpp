@@ -25,6 +25,7 @@ TEST(JournalLines, EveryActionWithWhatRedoesIt) {
          R"(NIEUW reservekopie="start-20261222-093000.txt finish-20261222-093000.txt")"},
         {"resume of a started race", journal::Resumed(9 * 3600 + 30 * 60, 2), "HERVAT start=9:30:00 regels=2"},
         {"resume before the start", journal::Resumed(std::nullopt, 0), "HERVAT start=geen regels=0"},
+        {"resume of a race past a day", journal::Resumed(9 * 3600, 6, 2), "HERVAT start=9:00:00 dagen=2 regels=6"},
         {"a torn last line set aside", journal::SetAside(std::string(7, '\0') + "10:01"),
          R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
         {"a last line without its line end", journal::Unconfirmed(7, "007  0:31:02  1"),

@@ -372,6 +372,54 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
     }
 }
 
+// The start file holds a time of day only: at a resume the race clock takes
+// the whole days that the list shows, placeholders aside. A wall clock up to
+// an hour behind the latest line is taken as it reads, as it always was.
+TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
+    static const struct {
+        const char* name;
+        std::string file;
+        int resumedAt;  // seconds after 10:00:00, the start, on the same day or a later one
+        int days;
+        const char* raceClock;
+    } cases[] = {
+        {"within the day", "001  0:10:00\r\n002  0:50:00  7\r\n", 3600, 0, "1:00:00"},
+        {"within the day, a placeholder", "001  0:10:00\r\n002  9:59:59\r\n003  0:50:00\r\n", 3600, 0, "1:00:00"},
+        {"past a day", "001  0:10:00\r\n002  23:50:00\r\n003  24:05:00  12\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+        {"past a day, placeholders", "001  9:59:59\r\n002  23:50:00\r\n003  24:05:00\r\n004  9:59:59\r\n",
+         24 * 3600 + 1200, 1, "24:20:00"},
+        {"past two days", "001  0:10:00\r\n002  24:05:00\r\n003  48:10:00  5\r\n", 48 * 3600 + 1800, 2, "48:30:00"},
+        {"past two days, placeholders", "001  0:10:00\r\n002  9:59:59\r\n003  48:10:00\r\n004  9:59:59\r\n",
+         48 * 3600 + 1800, 2, "48:30:00"},
+        {"past a day, its lines out of order", "003  24:05:00\r\n001  0:10:00\r\n002  23:50:00\r\n", 24 * 3600 + 1200,
+         1, "24:20:00"},
+        {"a day after the latest line, which it cannot show", "001  0:10:00\r\n", 24 * 3600 + 1200, 0, "0:20:00"},
+        {"the clock half an hour behind the latest line", "001  0:10:00\r\n002  0:50:00\r\n", 1200, 0, "0:20:00"},
+        {"the clock an hour behind", "001  1:20:00\r\n", 1200, 0, "0:20:00"},
+        {"the clock an hour and a second behind", "001  1:20:01\r\n", 1200, 1, "24:20:00"},
+        {"past a day, the clock half an hour behind", "001  24:50:00\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir journal;
+        data = {&SystemFileSystem(), journal.Path()};
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", c.file);
+        clock.now.timeOfDay = (10 * 3600 + c.resumedAt) % kSecondsPerDay;
+        Prepare(StartupChoice::Resume);
+        EXPECT_EQ(display->raceClock, c.raceClock);
+        const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
+        const std::string days = c.days > 0 ? " dagen=" + std::to_string(c.days) : "";
+        EXPECT_NE(record.find(" HERVAT start=10:00:00" + days + " regels="), std::string::npos) << record;
+
+        clock.Pass(std::chrono::seconds(5));
+        recorder->RecordFinish("");
+        const std::string& line = recorder->List().Line(recorder->List().Selection());
+        EXPECT_EQ(line.substr(line.find("  ") + 2), TimeText(*ParseRaceTime(c.raceClock) + 5));
+        EXPECT_EQ(FinishFile(), ListAsFile());
+    }
+}
+
 TEST_F(Recorder, RestartWithOkEmptiesTheFilesAndKeepsABackup) {
     RaceWithFinishes({{600, "245"}, {700, ""}});
     const std::string file = FinishFile();
