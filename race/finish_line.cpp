@@ -24,6 +24,20 @@ std::size_t HeadLength(std::string_view line) {
 // The line's time: from its number's two spaces to the next two spaces or
 // the end; empty for a line without two spaces.
 std::string_view TimeField(std::string_view line) {
+    // Most lines start with their digits and the two spaces, and their time
+    // runs on in digits and colons up to the end or the next two spaces.
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits > 0 && line.substr(digits, kSeparator.size()) == kSeparator) {
+        const std::size_t timeStart = digits + kSeparator.size();
+        std::size_t timeEnd = timeStart;
+        while (timeEnd < line.size() && ((line[timeEnd] >= '0' && line[timeEnd] <= '9') || line[timeEnd] == ':')) {
+            ++timeEnd;
+        }
+        if (timeEnd == line.size() || line.substr(timeEnd, kSeparator.size()) == kSeparator) {
+            return line.substr(timeStart, timeEnd - timeStart);
+        }
+    }
     const std::size_t numberEnd = line.find(kSeparator);
     if (numberEnd == std::string_view::npos) return {};
     const std::size_t timeStart = numberEnd + kSeparator.size();
