@@ -6,7 +6,7 @@
 
 #include "race/clock.h"
 #include "race/data_folder.h"
-#include "race/finish_list.h"
+#include "race/finish_text.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {

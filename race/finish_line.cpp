@@ -21,6 +21,29 @@ std::size_t HeadLength(std::string_view line) {
     return timeEnd == std::string_view::npos ? line.size() : timeEnd;
 }
 
+// The line's time: from its number's two spaces to the next two spaces or
+// the end; empty for a line without two spaces.
+std::string_view TimeField(std::string_view line) {
+    // Most lines start with their digits and the two spaces, and their time
+    // runs on in digits and colons up to the end or the next two spaces.
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits > 0 && line.substr(digits, kSeparator.size()) == kSeparator) {
+        const std::size_t timeStart = digits + kSeparator.size();
+        std::size_t timeEnd = timeStart;
+        while (timeEnd < line.size() && ((line[timeEnd] >= '0' && line[timeEnd] <= '9') || line[timeEnd] == ':')) {
+            ++timeEnd;
+        }
+        if (timeEnd == line.size() || line.substr(timeEnd, kSeparator.size()) == kSeparator) {
+            return line.substr(timeStart, timeEnd - timeStart);
+        }
+    }
+    const std::size_t numberEnd = line.find(kSeparator);
+    if (numberEnd == std::string_view::npos) return {};
+    const std::size_t timeStart = numberEnd + kSeparator.size();
+    return line.substr(timeStart, HeadLength(line) - timeStart);
+}
+
 // The digits of the line's sequence number, without leading zeros; empty
 // when the line does not start with a digit.
 std::string_view NumberDigits(std::string_view line) {
@@ -56,6 +79,19 @@ std::string_view BibOf(std::string_view line) {
     while (!bib.empty() && bib.front() == ' ') bib.remove_prefix(1);
     while (!bib.empty() && bib.back() == ' ') bib.remove_suffix(1);
     return bib;
+}
+
+std::optional<int> RaceTimeOf(std::string_view line) { return ParseRaceTime(TimeField(line)); }
+
+bool IsWholeFinishLine(std::string_view line) {
+    const std::size_t numberEnd = line.find(kSeparator);
+    if (numberEnd == 0 || numberEnd == std::string_view::npos) return false;
+    for (const char c : line.substr(0, numberEnd)) {
+        if (c < '0' || c > '9') return false;
+    }
+    // The time runs to the bib's two spaces or the end, so whatever follows
+    // it does so after two spaces.
+    return RaceTimeOf(line).has_value();
 }
 
 std::string Renumbered(std::string_view line, int n) {

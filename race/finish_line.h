@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ std::string WithBib(std::string_view line, std::string_view bib);
 // The line's bib number: what follows its time and two spaces, without
 // surrounding spaces; empty for a line without a bib or with its bib removed.
 std::string_view BibOf(std::string_view line);
+
+// The line's race time (ParseRaceTime); nothing when its time does not read
+// as one.
+std::optional<int> RaceTimeOf(std::string_view line);
+
+// Whether the line has every part the program writes: a number, two spaces,
+// a race time (RaceTimeOf) and, if the line goes on, two spaces before its
+// bib. A line cut short before its bib is not whole; one cut inside its bib
+// is, as a bib may be of any length.
+bool IsWholeFinishLine(std::string_view line);
 
 // The line with its number replaced by Pad3(n); everything after the number's
 // two spaces is kept as it is.

@@ -28,10 +28,18 @@ int FinishList::PlaceFor(std::string_view line) const {
     return static_cast<int>(at - lines_.begin());
 }
 
-void FinishList::Load(std::vector<std::string> lines) {
+void FinishList::Load(std::vector<std::string> lines, bool lastUnconfirmed) {
     assert(lines_.empty());
+    unconfirmed_ = lastUnconfirmed && !lines.empty() ? static_cast<int>(lines.size()) - 1 : -1;
     // Adding one by one puts each line after the equal ones before it: a stable sort.
-    if (!std::is_sorted(lines.begin(), lines.end(), Less)) std::stable_sort(lines.begin(), lines.end(), Less);
+    if (!InListOrder(lines)) {
+        std::string last = unconfirmed_ != -1 ? lines.back() : std::string();
+        std::stable_sort(lines.begin(), lines.end(), Less);
+        // The last of the lines equal to it, as it came last.
+        if (unconfirmed_ != -1)
+            unconfirmed_ =
+                static_cast<int>(std::upper_bound(lines.begin(), lines.end(), last, Less) - lines.begin()) - 1;
+    }
     lines_ = std::move(lines);
     bool repeats = false;
     for (const std::string& line : lines_) repeats = bibs_.Add(BibOf(line)) || repeats;
@@ -43,12 +51,14 @@ void FinishList::Clear() {
     lines_ = {};
     bibs_ = {};
     selection_ = -1;
+    unconfirmed_ = -1;
     if (observer_ != nullptr) observer_->LinesCleared();
 }
 
 void FinishList::InsertAt(int index, std::string line) {
     assert(index >= 0 && index <= Count());
     lines_.insert(lines_.begin() + index, std::move(line));
+    if (unconfirmed_ >= index) ++unconfirmed_;
     const bool repeats = bibs_.Add(BibOf(Line(index)));
     if (observer_ != nullptr) observer_->LinesInserted(index, Span(index, 1));
     if (repeats) RepeatsChanged();
@@ -59,6 +69,11 @@ void FinishList::RemoveAt(int index) {
     assert(index >= 0 && index < Count());
     const bool repeats = bibs_.Remove(BibOf(Line(index)));
     lines_.erase(lines_.begin() + index);
+    if (unconfirmed_ == index) {
+        unconfirmed_ = -1;
+    } else if (unconfirmed_ > index) {
+        --unconfirmed_;
+    }
     if (observer_ != nullptr) observer_->LineRemoved(index);
     if (repeats) RepeatsChanged();
     if (selection_ == index) {
@@ -79,6 +94,7 @@ void FinishList::SetLine(int index, std::string text) {
         repeats = bibs_.Add(after) || repeats;
     }
     line = std::move(text);
+    if (unconfirmed_ == index) unconfirmed_ = -1;
     if (observer_ != nullptr) observer_->LinesReplaced(index, Span(index, 1));
     if (repeats) RepeatsChanged();
 }
@@ -100,11 +116,16 @@ void FinishList::Renumber() {
 
 void FinishList::Apply(const FinishListEdit& edit) {
     switch (edit.kind) {
-        case FinishListEdit::Kind::Insert: InsertAt(edit.index, std::string(edit.line)); break;
+        case FinishListEdit::Kind::Insert: InsertAt(edit.index, edit.line); break;
         case FinishListEdit::Kind::Remove: RemoveAt(edit.index); break;
-        case FinishListEdit::Kind::Replace: SetLine(edit.index, std::string(edit.line)); break;
+        case FinishListEdit::Kind::Replace: SetLine(edit.index, edit.line); break;
     }
     if (edit.renumber) Renumber();
+}
+
+bool FinishList::Unconfirmed(int index) const {
+    assert(index >= 0 && index < Count());
+    return index == unconfirmed_;
 }
 
 bool FinishList::BibRepeated(int index) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "race/bib_counts.h"
+#include "race/finish_text.h"
 
 namespace tavrel {
 
@@ -30,18 +31,6 @@ protected:
     ~FinishListObserver() = default;
 };
 
-// One correction of the finish list, described before it is made, so that
-// the finish file can take it first (RaceFiles::SaveFinishList) and the list
-// after (FinishList::Apply), to the same result.
-struct FinishListEdit {
-    enum class Kind { Insert, Remove, Replace };
-
-    Kind kind = Kind::Replace;
-    int index = 0;          // the line inserted, removed or replaced
-    std::string_view line;  // the inserted or new line; unused by Remove
-    bool renumber = false;  // afterwards every line gets the number of its place
-};
-
 // The finish lines in display order (index 0 is the top line) and the
 // operator's selection (-1 for none). The finish file stores the same lines.
 class FinishList {
@@ -60,8 +49,9 @@ public:
     // The index Add would give the line, without adding it.
     int PlaceFor(std::string_view line) const;
     // REQUIRES: the list is empty. The lines in the order that adding them
-    // one by one gives, told to the observer as one insertion.
-    void Load(std::vector<std::string> lines);
+    // one by one gives, told to the observer as one insertion. With
+    // `lastUnconfirmed`, the last of `lines` is Unconfirmed.
+    void Load(std::vector<std::string> lines, bool lastUnconfirmed = false);
 
     // Empties the list, its selection (-1) included, told to the observer as
     // one change.
@@ -76,7 +66,9 @@ public:
     // Every line gets the number of its place (1 for the top line), changed
     // in place; the lines that changed are told as one replacement.
     void Renumber();
-    // REQUIRES: the edit's index is valid for its kind, as above.
+    // Makes the edit (finish_text.h) with the operations above: the list
+    // then reads as FinishText(lines before, &edit). REQUIRES: the edit's
+    // index is valid for its kind.
     void Apply(const FinishListEdit& edit);
 
     const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
@@ -87,6 +79,14 @@ public:
     // too. Kept up to date with each change: the answer costs the same
     // however long the list. REQUIRES: 0 <= index < Count().
     bool BibRepeated(int index) const;
+
+    // Whether line `index` was loaded as the last line of a finish file that
+    // had no line end, and has not been given a new text since (SetLine,
+    // Replace): it may be what a power cut left of a line cut inside its
+    // bib. REQUIRES: 0 <= index < Count().
+    bool Unconfirmed(int index) const;
+    // The index of that line; -1 when there is none.
+    int UnconfirmedLine() const { return unconfirmed_; }
 
     int Selection() const { return selection_; }
     // REQUIRES: -1 <= index < Count().
@@ -102,6 +102,7 @@ private:
 
     std::vector<std::string> lines_;
     int selection_ = -1;
+    int unconfirmed_ = -1;  // the Unconfirmed line, -1 for none
     BibCounts bibs_;
     FinishListObserver* observer_ = nullptr;
 };

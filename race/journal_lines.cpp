@@ -92,8 +92,10 @@ std::string NewRace(const std::vector<std::string>& backups) {
     return entry + Field("reservekopie", Quoted(names));
 }
 
-std::string Resumed(std::optional<TimeOfDay> start, int lines) {
-    return "HERVAT" + Field("start", start ? TimeText(*start) : "geen") + Field("regels", Number(lines));
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days) {
+    std::string entry = "HERVAT" + Field("start", start ? TimeText(*start) : "geen");
+    if (days > 0) entry += Field("dagen", Number(days));
+    return entry + Field("regels", Number(lines));
 }
 
 std::string Loaded(int position, std::string_view line) {
@@ -109,6 +111,12 @@ void AppendLoaded(std::string& text, std::string_view stamp, int position, std::
     text += " lijn=";
     AppendQuoted(text, line);
     text += "\r\n";
+}
+
+std::string SetAside(std::string_view line) { return "AFGEBROKEN_REGEL" + Field("lijn", Quoted(line)); }
+
+std::string Unconfirmed(int position, std::string_view line) {
+    return "ONBEVESTIGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {

@@ -44,13 +44,22 @@ std::string ProgramStarted(std::string_view raceFolder, std::string_view answer)
 // were kept in, if any (one field, the names separated by spaces).
 std::string NewRace(const std::vector<std::string>& backups);
 // The stored race taken up again: its start time (nothing: not started yet)
-// and the number of lines loaded, each of which follows as a Loaded line.
-std::string Resumed(std::optional<TimeOfDay> start, int lines);
+// and the number of lines loaded, each of which follows as a Loaded line;
+// `days` (dagen, only when there are any): the whole days that the race
+// clock took on at the resume, as the lines show race times of a day and
+// more beyond the start's time of day.
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days = 0);
 std::string Loaded(int position, std::string_view line);
 // Appends the whole journal line Stamped(now, Loaded(position, line)) to
 // `text`, given `stamp` = Stamp(now): the same bytes without the copies of
 // putting them together, for the many lines of a long resume.
 void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line);
+// What a power cut tore off the end of the finish file at the resume: its
+// last line as found, left out of the list.
+std::string SetAside(std::string_view line);
+// The line at `position`, loaded as the finish file's last line without a
+// line end: it may be cut inside its bib.
+std::string Unconfirmed(int position, std::string_view line);
 // The start signal; `backup` is the file an old finish list was kept in,
 // empty when there was none.
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup);

@@ -29,13 +29,17 @@ TimeOfDay RaceClock::Start(MonotonicTime signal) {
     return start_;
 }
 
-void RaceClock::Resume(TimeOfDay start) {
+int RaceClock::Resume(TimeOfDay start, std::optional<int> latest) {
     const LocalTime now = wall_.Now();
     anchor_ = monotonic_.Now();
     start_ = start;
     // Today's race time, kept with the fraction of the second it is into.
     const int elapsed = RaceTime(start, now.timeOfDay);
-    anchorWall_ = (std::int64_t{start} + elapsed) * kNanosecondsPerSecond + now.nanoseconds;
+    const int behind = latest ? *latest - kBehindTaken - elapsed : 0;
+    const int days = behind > 0 ? (behind + kSecondsPerDay - 1) / kSecondsPerDay : 0;
+    anchorWall_ =
+        (std::int64_t{start} + elapsed + std::int64_t{days} * kSecondsPerDay) * kNanosecondsPerSecond + now.nanoseconds;
+    return days;
 }
 
 int RaceClock::RaceTimeAt(MonotonicTime at) const {

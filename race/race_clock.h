@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "race/clock.h"
 #include "race/time_of_day.h"
@@ -18,6 +19,13 @@ namespace tavrel {
 // on past midnight. A race time is never negative.
 class RaceClock {
 public:
+    // How far the wall clock at a resume may read behind the latest race
+    // time recorded and still be taken as it reads, as it always was: a
+    // change to winter time during the break, a clock set right, another
+    // computer. The race clock is then that much behind, where a day added
+    // would put it almost a day ahead.
+    static constexpr int kBehindTaken = 3600;
+
     RaceClock(Clock& wall, MonotonicClock& monotonic);
 
     // The start signal given at the monotonic moment `signal`, which may lie
@@ -28,7 +36,11 @@ public:
     // Goes on with a race that started at the time of day `start`: the race
     // time now is the time of day now minus `start`, plus a day when the
     // time of day is earlier than the start (the race ran past midnight).
-    void Resume(TimeOfDay start);
+    // The start file holds no date, so whole days more are added while that
+    // race time is earlier than `latest`, the latest race time recorded
+    // before (if any), by more than kBehindTaken: the race has run that long
+    // at least. Returns the days so added.
+    int Resume(TimeOfDay start, std::optional<int> latest = std::nullopt);
 
     // The race time, in whole seconds, at the monotonic moment `at`.
     // REQUIRES: started or resumed.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "race/finish_line.h"
+#include "race/finish_text.h"
 #include "race/race_error.h"
 #include "race/stamped_name.h"
 #include "race/utf16_text.h"
@@ -13,7 +14,6 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kStartStem = "start";
 constexpr std::string_view kFinishStem = "finish";
 
@@ -33,120 +33,6 @@ std::string Printable(std::string_view text) {
     }
     if (text.size() > kMaxShown) shown += "...";
     return shown;
-}
-
-// The length of the list's text, each line + CR LF.
-std::uint64_t ListTextSize(std::span<const std::string> lines) {
-    std::uint64_t size = 0;
-    for (const std::string& line : lines) size += line.size() + kLineEnd.size();
-    return size;
-}
-
-// Hands the text of `lines` with `edit` made (none: as they are), each line
-// + CR LF, to `add` piece by piece, in order.
-template <typename Add>
-void ForEachPiece(std::span<const std::string> lines, const FinishListEdit* edit, const Add& add) {
-    if (edit == nullptr) {
-        for (const std::string& line : lines) {
-            add(std::string_view(line));
-            add(kLineEnd);
-        }
-        return;
-    }
-    using Kind = FinishListEdit::Kind;
-    const auto at = static_cast<std::size_t>(edit->index);
-    PlaceNumbers number;
-    const auto addLine = [&](std::string_view line) {
-        if (edit->renumber) {
-            add(number.Current());
-            number.Next();
-            line.remove_prefix(NumberPartLength(line));
-        }
-        add(line);
-        add(kLineEnd);
-    };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i != at) {
-            addLine(lines[i]);
-        } else if (edit->kind == Kind::Insert) {
-            addLine(edit->line);
-            addLine(lines[i]);
-        } else if (edit->kind == Kind::Replace) {
-            addLine(edit->line);
-        }
-    }
-    if (at == lines.size() && edit->kind == Kind::Insert) addLine(edit->line);
-}
-
-// Whether the text of `lines` with `edit` made (none: as they are) starts
-// with `start`, or is all of it; what follows `start` goes to `rest`, if given.
-bool StartsWith(std::span<const std::string> lines, const FinishListEdit* edit, std::string_view start,
-                std::string* rest = nullptr) {
-    bool same = true;
-    ForEachPiece(lines, edit, [&](std::string_view piece) {
-        const std::size_t common = std::min(piece.size(), start.size());
-        same = same && piece.substr(0, common) == start.substr(0, common);
-        if (!same) return;
-        start.remove_prefix(common);
-        if (rest != nullptr) rest->append(piece.substr(common));
-    });
-    return same && start.empty();
-}
-
-// What the text of `lines` with `edit` made has after `start`; nothing when
-// it does not start with `start` or is no longer.
-std::optional<std::string> TextAfter(std::string_view start, const std::vector<std::string>& lines,
-                                     const FinishListEdit* edit) {
-    std::string rest;
-    if (!StartsWith(lines, edit, start, &rest) || rest.empty()) return std::nullopt;
-    return rest;
-}
-
-// Whether every line already reads with the number of its place.
-bool NumberedByPlace(const std::vector<std::string>& lines) {
-    PlaceNumbers number;
-    for (const std::string_view line : lines) {
-        if (line.substr(0, NumberPartLength(line)) != number.Current()) return false;
-        number.Next();
-    }
-    return true;
-}
-
-// What to append to the text of `saved` when `lines` with `edit` made only
-// grow at its end; nothing when they change otherwise. REQUIRES: `saved` is
-// the start of `lines`, all of it when there is an edit.
-std::optional<std::string> Growth(const std::vector<std::string>& lines, const FinishListEdit* edit,
-                                  std::span<const std::string> saved) {
-    std::string text;
-    if (edit == nullptr) {
-        for (std::size_t i = saved.size(); i < lines.size(); ++i) {
-            text += lines[i];
-            text += kLineEnd;
-        }
-    } else if (edit->kind == FinishListEdit::Kind::Insert && static_cast<std::size_t>(edit->index) == lines.size()) {
-        if (!edit->renumber) {
-            text = edit->line;
-        } else if (NumberedByPlace(lines)) {
-            AppendRenumbered(text, edit->line, static_cast<int>(lines.size()) + 1);
-        } else {
-            return std::nullopt;
-        }
-        text += kLineEnd;
-    }
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
-// Whether the lines are in the order that FinishList::Load gives them.
-bool InListOrder(const std::vector<std::string>& lines) {
-    return std::is_sorted(lines.begin(), lines.end(),
-                          [](const std::string& a, const std::string& b) { return FinishLineLess(a, b); });
-}
-
-// The count of lines of `lines` with `edit` made.
-std::size_t LinesAfter(std::size_t lines, const FinishListEdit* edit) {
-    if (edit == nullptr || edit->kind == FinishListEdit::Kind::Replace) return lines;
-    return edit->kind == FinishListEdit::Kind::Insert ? lines + 1 : lines - 1;
 }
 
 }  // namespace
@@ -188,7 +74,7 @@ void RaceFiles::Remember(std::string_view name, Known& known, std::string& conte
 }
 
 void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
-    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, lines, size};
+    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, 0, lines, size};
     if (!finish_.identity || finish_.identity->size != size) finish_ = {};
 }
 
@@ -314,35 +200,41 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     // agree too before a file changed meanwhile is compared with it.
     const bool listed = !finish_.text && saved.size() == finish_.lines;
     if (const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity)) {
-        const bool written = finish_.text ? finish_.text->starts_with(*found)
-                                          : finish_.identity && listed && ListTextSize(saved) == finish_.size &&
-                                                StartsWith(saved, nullptr, *found);
+        const bool written = finish_.text
+                                 ? std::string_view(*finish_.text).substr(0, finish_.listed).starts_with(*found)
+                                 : finish_.identity && listed && FinishText(saved).Size() == finish_.size &&
+                                       FinishText(saved).StartsWith(*found);
         if (!written) KeepAsBackup(kFinishStem, *found);
         finish_ = {};
     }
+    const bool torn = finish_.text && finish_.listed < finish_.text->size();
+    if (torn) KeepAsBackup(kFinishStem, *finish_.text);
 
+    const FinishText text(lines, edit);
     std::optional<std::string> growth;
-    if (finish_.text) {
-        growth = TextAfter(*finish_.text, lines, edit);
+    if (torn) {
+        // Nothing may go on after what a torn write left.
+    } else if (finish_.text) {
+        growth = text.After(*finish_.text);
     } else if (finish_.identity && listed) {
-        growth = Growth(lines, edit, saved);
+        growth = text.GrowthOver(saved.size());
     }
     std::uint64_t size = 0;
     if (growth) {
         folder_.Append(kFinishFileName, *growth);
         size = (finish_.text ? finish_.text->size() : finish_.size) + growth->size();
     } else {
-        folder_.Replace(kFinishFileName, [&](DurableFolder::Text& text) {
-            ForEachPiece(lines, edit, [&](std::string_view piece) {
-                text.Add(piece);
+        folder_.Replace(kFinishFileName, [&](DurableFolder::Text& file) {
+            text.ForEachPiece([&](std::string_view piece) {
+                file.Add(piece);
                 size += piece.size();
             });
         });
     }
-    RememberFinishList(LinesAfter(lines.size(), edit), size);
+    RememberFinishList(text.LineCount(), size);
 }
 
-std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
+std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFileEnd* tail) {
     // The identity first, as for the start file.
     finish_ = {};
     const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
@@ -357,6 +249,7 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
     // As written here: no byte-order mark, each line + CR LF.
     bool crLf = !wide && text.size() == content.size();
     std::size_t begin = 0;
+    std::size_t lastBegin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
@@ -364,15 +257,30 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room) {
         if (end == std::string_view::npos) end = text.size();
         if (end > begin && text[end - 1] == '\r') --end;
         lines.emplace_back(text.substr(begin, end - begin));
+        lastBegin = begin;
         begin = next;
     }
+    // What a power cut may have left of the last append.
+    FinishFileEnd found;
+    std::size_t listed = content.size();
+    if (!lines.empty()) {
+        const bool ended = text.ends_with('\n');
+        if (lines.back().find('\0') != std::string::npos || (!ended && !IsWholeFinishLine(lines.back()))) {
+            found.torn = std::move(lines.back());
+            lines.pop_back();
+            listed = content.size() - text.size() + lastBegin;
+        } else {
+            found.lastUnended = !ended;
+        }
+    }
+    if (tail != nullptr) *tail = found;
     if (!identity) return lines;
     // A file in the list's order, as written here, is the list's text: the
     // lines returned hold it, and the first new finish is an append.
-    if (crLf && InListOrder(lines)) {
-        finish_ = {identity, std::nullopt, lines.size(), content.size()};
+    if (crLf && !found.torn && InListOrder(lines)) {
+        finish_ = {identity, std::nullopt, 0, lines.size(), content.size()};
     } else {
-        finish_ = {identity, std::move(content), 0, 0};
+        finish_ = {identity, std::move(content), listed, 0, 0};
     }
     return lines;
 }

@@ -11,10 +11,26 @@
 #include "race/clock.h"
 #include "race/durable_folder.h"
 #include "race/file_system.h"
-#include "race/finish_list.h"
+#include "race/finish_text.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
+
+// What the end of a finish file holds besides whole lines, as found by
+// RaceFiles::ReadFinishLines. The program ends every line it writes with CR
+// LF, and a power cut can tear only the append in flight (a rewrite goes
+// through a temporary file): it may leave a prefix of the line, or the file
+// made longer with zeros where the line's bytes never arrived.
+struct FinishFileEnd {
+    // The last line as found when it is such a torn write: it holds a NUL
+    // byte, or it has no line end and is not a whole finish line
+    // (IsWholeFinishLine). It is left out of the lines read; nothing when
+    // there is none.
+    std::optional<std::string> torn;
+    // Whether the last line read has no line end. It is whole, and kept: a
+    // hand-edited file may end so, but so does a write cut inside the bib.
+    bool lastUnended = false;
+};
 
 // The two race files in the program's directory, which carry a race across
 // restarts and hand on its result:
@@ -77,15 +93,18 @@ public:
     // after a save here, `lines` starts with the list as saved; after a read,
     // with the lines read.
     void SaveFinishList(const std::vector<std::string>& lines);
-    // The same for `lines` with `edit` made, as FinishList::Apply makes it:
-    // so the file can take a change before the list does. REQUIRES: after a
-    // save here, `lines` is the list as saved; after a read, the list
-    // FinishList::Load makes of the lines read.
+    // The same for `lines` with `edit` made: the file becomes
+    // FinishText(lines, &edit), so it can take a change before the list
+    // does. REQUIRES: after a save here, `lines` is the list as saved; after
+    // a read, the list FinishList::Load makes of the lines read.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
-    // room for at least `room` lines. Reading changes nothing.
-    std::vector<std::string> ReadFinishLines(std::size_t room = 0);
+    // room for at least `room` lines; what else its end
+    // holds goes to `tail`, if given. A torn last line is left out, and the
+    // file as found is kept as a backup when the first save replaces it.
+    // Reading changes nothing.
+    std::vector<std::string> ReadFinishLines(std::size_t room = 0, FinishFileEnd* tail = nullptr);
 
     // Whether the file is still the one last read or written here: the same
     // size, the same file and the same time stamp. False when it was not read
@@ -110,6 +129,10 @@ private:
         std::optional<FileSystem::Identity> identity;  // nothing: not known
         // The text as read, when it is not exactly the list's text.
         std::optional<std::string> text;
+        // How much of `text` the lines read hold: all of it but a torn last
+        // line, which is no line of the list and is kept as a backup before
+        // the file is first replaced.
+        std::size_t listed = 0;
         // Else the file is the list's text: so many lines, so many bytes.
         std::size_t lines = 0;
         std::uint64_t size = 0;

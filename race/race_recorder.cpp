@@ -27,7 +27,8 @@ RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& m
       raceFolder_(std::move(raceFolder)),
       data_(std::move(data)),
       files_(fs, clock, raceFolder_),
-      journal_(data_, clock, raceFolder_) {
+      journal_(data_, clock, raceFolder_),
+      stored_(files_, list_, kMaxFinishes) {
     list_.SetObserver(&display_);
 }
 
@@ -40,31 +41,37 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureStartFile();
     files_.EnsureFinishFile();
 
-    const bool newRace = display_.AskStartOrResume([this] { ReadAhead(); }) == StartupChoice::NewRace;
+    const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
     journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
+    std::optional<TimeOfDay> start;
     if (newRace) {
-        DropStoredRace();
+        stored_.Drop();
         Pending(journal::NewRace({}));  // the backups are known once made
         Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
         JournalPending();
-        storedStart_ = files_.ReadStart();
+        start = files_.ReadStart();
     } else {
-        TakeStoredRace();
+        stored_.Take();
+        start = stored_.Start();
     }
 
-    const std::optional<TimeOfDay> start = storedStart_;
     if (!start) {
-        if (!newRace) journal_.Write(journal::Resumed(std::nullopt, 0));
+        if (!newRace) {
+            stored_.Resumed();
+            stored_.JournalResume(journal_);
+        }
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
         return;
     }
     startTime_ = *start;
-    raceClock_.Resume(startTime_);
+    // The start file holds a time of day only: the days of a long race are
+    // in its lines.
+    const int days = raceClock_.Resume(startTime_, stored_.LatestRaceTime());
+    if (!newRace) stored_.Resumed(days);
     finishCount_ = list_.Count();
     ShowFinishCount();
-    resumeToJournal_ = true;
-    display_.AfterShown([this] { JournalResume(); });
+    display_.AfterShown([this] { stored_.JournalResume(journal_); });
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -74,57 +81,6 @@ void RaceRecorder::PrepareRace() try {
     display_.ShowPhase(Phase::Running);
 } catch (const std::exception& error) {
     Rescue(error);
-}
-
-void RaceRecorder::JournalResume() {
-    if (!resumeToJournal_) return;
-    resumeToJournal_ = false;
-    journal_.WriteLoaded(journal::Resumed(startTime_, list_.Count()), list_.Lines());
-}
-
-void RaceRecorder::ReadAhead() {
-    try {
-        ReadStoredRace();
-        readAhead_ = true;
-    } catch (const std::exception&) {
-        // Shown, if it still holds, by the resume that reads again.
-        DropStoredRace();
-    }
-}
-
-void RaceRecorder::TakeStoredRace() {
-    // The start file read ahead is the one that says whether there is a
-    // finish file to load; a race not started read none.
-    const bool unchanged = readAhead_ && files_.StartFileUnchanged() && (!storedStart_ || files_.FinishFileUnchanged());
-    if (unchanged) return;
-    DropStoredRace();
-    ReadStoredRace();
-}
-
-void RaceRecorder::DropStoredRace() {
-    readAhead_ = false;
-    storedStart_.reset();
-    if (list_.Count() > 0 || list_.Selection() != -1) list_.Clear();
-}
-
-void RaceRecorder::ReadStoredRace() {
-    storedStart_ = files_.ReadStart();
-    if (storedStart_) LoadFinishList();
-}
-
-void RaceRecorder::LoadFinishList() {
-    // Room for a full race: a list that grows never holds its table of lines
-    // twice, as a vector that moves to a bigger one does.
-    std::vector<std::string> lines = files_.ReadFinishLines(kMaxFinishes);
-    if (lines.size() > static_cast<std::size_t>(kMaxFinishes)) {
-        throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
-                        " regels, meer dan de " + std::to_string(kMaxFinishes) +
-                        " aankomsten die het programma kan tellen.");
-    }
-    list_.Load(std::move(lines));
-    // The window is not shown yet: the selection takes no focus, the first
-    // focus goes to the bib-number field by the window's own order.
-    list_.SetSelection(list_.Count() - 1);
 }
 
 void RaceRecorder::StartRace() { StartRace(raceClock_.Monotonic().Now()); }
@@ -162,9 +118,9 @@ void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) t
     // finish and lose its bib: an append when the line is the last one, else
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    const FinishListEdit edit{FinishListEdit::Kind::Insert, at, withBib};
-    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib), edit);
-    files_.SaveFinishList(list_.Lines(), edit);
+    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
+            FinishListEdit{FinishListEdit::Kind::Insert, at, withBib});
+    files_.SaveFinishList(list_.Lines(), *pending_->edit);
     // On disk: now the display.
     list_.InsertAt(at, std::move(withBib));
     JournalPending();
@@ -220,7 +176,7 @@ void RaceRecorder::InsertPlaceholder() try {
     if (selected == -1) return;
     if (!display_.ConfirmInsert()) return;
     if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
-    Correct({FinishListEdit::Kind::Insert, selected, kPlaceholderLine, true},
+    Correct({FinishListEdit::Kind::Insert, selected, std::string(kPlaceholderLine), true},
             journal::Inserted(selected + 1, Renumbered(kPlaceholderLine, selected + 1)));
     AfterRenumbering();
 } catch (const std::exception& error) {
@@ -237,35 +193,30 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(const FinishListEdit& edit, std::string entry) {
-    Pending(std::move(entry), edit);
-    files_.SaveFinishList(list_.Lines(), edit);
-    list_.Apply(edit);
+void RaceRecorder::Correct(FinishListEdit edit, std::string entry) {
+    Pending(std::move(entry), std::move(edit));
+    files_.SaveFinishList(list_.Lines(), *pending_->edit);
+    list_.Apply(*pending_->edit);
     JournalPending();
 }
 
 void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
-    JournalResume();  // before this action's change: the resume's lines are the list as loaded
-    pending_ = std::move(entry);
-    pendingEdit_ = edit;
-    if (pendingEdit_) {
-        pendingLine_ = std::string(edit->line);
-        pendingEdit_->line = pendingLine_;
-    }
+    // Before this action's change: the resume's lines are the list as loaded.
+    stored_.JournalResume(journal_);
+    pending_ = Action{std::move(entry), std::move(edit)};
 }
 
 void RaceRecorder::JournalPending() {
-    journal_.Write(pending_);
-    pending_.clear();
-    pendingEdit_.reset();
+    journal_.Write(pending_->entry);
+    pending_.reset();
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
-    JournalResume();
+    stored_.JournalResume(journal_);
     std::string message = error.what();
     // The action that failed is journaled too: the emergency copy holds it.
     std::vector<std::string> entries;
-    if (!pending_.empty()) entries.push_back(pending_);
+    if (pending_) entries.push_back(pending_->entry);
     entries.push_back(journal::Failed(message));
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
@@ -273,8 +224,8 @@ void RaceRecorder::Rescue(const std::exception& error) {
             message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
         } else {
             try {
-                const std::string folder =
-                    WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(), pendingEdit_);
+                const std::string folder = WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(),
+                                                              pending_ ? pending_->edit : std::nullopt);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
                            " (start.txt en finish.txt).";
                 entries.push_back(journal::EmergencyCopy(folder));
@@ -284,8 +235,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
             }
         }
     }
-    pending_.clear();
-    pendingEdit_.reset();
+    pending_.reset();
     journal_.Write(entries);
     throw RaceError(message);
 }

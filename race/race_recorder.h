@@ -12,6 +12,7 @@
 #include "race/race_display.h"
 #include "race/race_files.h"
 #include "race/race_journal.h"
+#include "race/stored_race.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
@@ -116,22 +117,8 @@ private:
     // Journals the pending action, whose race files have just been written.
     void JournalPending();
     TimeOfDay Now();
-    // The stored race into storedStart_ and, once it has started, its finish
-    // file into the list. REQUIRES: the list is empty.
-    void ReadStoredRace();
-    void LoadFinishList();
-    // While the start-up question is open: ReadStoredRace, or nothing when
-    // it fails.
-    void ReadAhead();
-    // After the answer "Annuleren": the stored race in the race files as they
-    // are now, the one read ahead when both are unchanged since.
-    void TakeStoredRace();
-    // Empties the list of a race read ahead.
-    void DropStoredRace();
-    // The journal's record of the resume, if it is still to be written.
-    void JournalResume();
     // The correction on disk first, then in the list and so on the display.
-    void Correct(const FinishListEdit& edit, std::string entry);
+    void Correct(FinishListEdit edit, std::string entry);
     // After a renumbering correction: the counter and the selection on the last line.
     void AfterRenumbering();
     // Sets the selection and hands the focus back to the bib-number field.
@@ -147,17 +134,17 @@ private:
     DataFolder data_;
     RaceFiles files_;
     RaceJournal journal_;
-    // The action being written (Pending): on a failure it is journaled
-    // before the failure, and its edit made in the emergency copy.
-    std::string pending_;
-    std::optional<FinishListEdit> pendingEdit_;
-    std::string pendingLine_;  // what pendingEdit_'s line refers to
+    // The action whose race files are being written (Pending): on a failure
+    // it is journaled before the failure, and its edit made in the emergency
+    // copy.
+    struct Action {
+        std::string entry;
+        std::optional<FinishListEdit> edit;
+    };
+    std::optional<Action> pending_;
     FinishList list_;
-    // The stored race read while the start-up question was open: its start
-    // time (nothing: not started) in storedStart_, its lines in list_.
-    bool readAhead_ = false;
-    std::optional<TimeOfDay> storedStart_;
-    bool resumeToJournal_ = false;  // the record of the resume is not written yet
+    // The race the race files held at the start-up, which a resume takes up.
+    StoredRace stored_;
 
     TimeOfDay startTime_ = 0;
     int elapsedTime_ = 0;

@@ -46,6 +46,19 @@ std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
     return hours * 3600 + minutes * 60 + seconds;
 }
 
+std::optional<int> ParseRaceTime(std::string_view text) {
+    constexpr std::size_t kMostHourDigits = 5;  // far past any race, and no overflow
+    std::size_t hourDigits = 0;
+    int hours = 0;
+    while (hourDigits < text.size() && IsDigit(text[hourDigits])) hours = hours * 10 + (text[hourDigits++] - '0');
+    if (hourDigits == 0 || hourDigits > kMostHourDigits || text.size() != hourDigits + 6) return std::nullopt;
+    if (text[hourDigits] != ':' || text[hourDigits + 3] != ':') return std::nullopt;
+    const int minutes = TwoDigits(text, hourDigits + 1);
+    const int seconds = TwoDigits(text, hourDigits + 4);
+    if (minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return std::nullopt;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
 int RaceTime(TimeOfDay start, TimeOfDay now) {
     const int difference = now - start;
     return difference < 0 ? difference + kSecondsPerDay : difference;

@@ -21,6 +21,11 @@ std::string TimeText(int seconds);
 // else gives nothing.
 std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text);
 
+// Reads a race time as TimeText writes it: H:MM:SS with one to five hour
+// digits, minutes and seconds 00-59, nothing before or after. Anything else
+// gives nothing.
+std::optional<int> ParseRaceTime(std::string_view text);
+
 // The race time from start to now. A race that runs past midnight counts on
 // into the next day instead of turning negative.
 int RaceTime(TimeOfDay start, TimeOfDay now);

@@ -16,7 +16,7 @@ void FinishLineDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
         option->text.append(QChar(0x2026));  // …
     }
     const int row = index.row();
-    if (row < 0 || row >= list_.Count() || !list_.BibRepeated(row)) return;
+    if (row < 0 || row >= list_.Count() || !(list_.BibRepeated(row) || list_.Unconfirmed(row))) return;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         option->palette.setColor(group, QPalette::Text, kWarning);
         option->palette.setColor(group, QPalette::Highlight, kWarning);

@@ -8,7 +8,8 @@ namespace tavrel {
 
 // Draws the lines of the finish list, each row the line of that index in
 // `list`: a line whose bib number stands on another line too
-// (FinishList::BibRepeated) in the warning colour, as red text, or white on
+// (FinishList::BibRepeated), or that may be cut inside its bib
+// (FinishList::Unconfirmed), in the warning colour, as red text, or white on
 // red while it is selected. A line longer than kLongestDrawn characters (a
 // damaged or hand-edited finish file may hold a line of any length) is drawn
 // as its first kLongestDrawn characters and "…", and sized so. Only the

@@ -8,10 +8,11 @@ libfaketime; its monotonic clocks stay real, and so does the test's clock.
 """
 
 import math
+import os
 import time
 import unittest
 
-from harness import START_LINE, WINE_PREFIX, FakeWallClock, Race, finish_lines
+from harness import START_LINE, WINE_PREFIX, FakeWallClock, Race, fake_clock, finish_lines, poll, race_folder
 
 SLOW_FLUSHES = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync",
                 "-e", "inject=fsync:delay_exit=400000", "-e", "inject=fdatasync:delay_exit=400000"]
@@ -98,6 +99,28 @@ class Clock(unittest.TestCase):
                           clock.env(), before_press=lambda i: i in steps and clock.step(steps[i]))
         finally:
             clock.close()
+
+    def test_a_race_past_a_day_resumes_with_its_days(self):
+        # start.txt holds a time of day only: the days are in the lines.
+        with race_folder() as folder:
+            with open(os.path.join(folder, "start.txt"), "wb") as f:
+                f.write(b"10:00:00\r\n")
+            with open(os.path.join(folder, "finish.txt"), "wb") as f:
+                f.write(b"001  0:30:00  7\r\n002  9:59:59\r\n003  23:50:00\r\n004  26:10:00  12\r\n")
+            expected = []
+            for moment, race_time in (("2026-12-23 12:20:00", "26:20"), ("2026-12-23 12:50:00", "26:50")):
+                # The wall clock stands still at the moment of each run; a kill ends the first.
+                with Race(folder=folder, wrap=fake_clock(moment)) as race:
+                    race.open("Escape")
+                    race.key("Return")
+                    expected.append(rf"^{len(expected) + 5:03d}  {race_time}:\d\d$")
+                    lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == len(expected) + 4))
+                    for line, pattern in zip(lines[4:], expected):
+                        self.assertRegex(line, pattern)
+                    if not WINE_PREFIX:  # under wine the journal lies in the wine prefix's own data folder
+                        poll("the days in the journal", lambda: any(
+                            " HERVAT start=10:00:00 dagen=1 regels=" in line for line in race.journal()))
+                    race.kill()
 
     @unittest.skipIf(WINE_PREFIX, "under wine the trace also holds up wine's own processes, started beneath it")
     def test_quick_presses_behind_slow_flushes(self):

@@ -4,6 +4,8 @@ The program either starts and goes on recording, or, where the start time
 cannot be read (or the file holds more finishes than it can count), ends
 with its clear message. It never crashes or hangs, and loading never
 changes a file; the first change writes the finish file out as the list.
+A torn last line, what a power cut may leave of an append, is no line of
+the list: the first change keeps the file as found beside it.
 
 The program runs on a wall clock that stands still, so that each row knows
 the race time of the finish it adds: the rows take turns at a moment after
@@ -12,7 +14,9 @@ time counts on past midnight.
 """
 
 import collections
+import glob
 import os
+import re
 import unittest
 
 from harness import LINE, MAIN_TITLE, QUESTION_TITLE, Race, fake_clock, race_folder, shown_path
@@ -24,14 +28,36 @@ BOM = b"\xef\xbb\xbf"
 MOMENTS = [("2026-03-14 10:00:00", b"0:30:00"), ("2026-03-15 00:10:00", b"14:40:00")]
 
 
+# A whole finish line: number, two spaces, race time and, if it goes on, two spaces before the bib.
+WHOLE = re.compile(rb"\d+  \d{1,5}:[0-5]\d:[0-5]\d(  .*)?", re.DOTALL)
+
+
+def torn(content):
+    """Whether the last line is torn: it holds a NUL byte, or it has no line end and is not whole."""
+    text = content[len(BOM):] if content.startswith(BOM) else content
+    if not text:
+        return False
+    ended = text.endswith(b"\n")
+    last = (text[:-1] if ended else text).rsplit(b"\n", 1)[-1]
+    last = last[:-1] if last.endswith(b"\r") else last
+    return b"\0" in last or (not ended and not WHOLE.fullmatch(last))
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def loaded_lines(content):
-    """The lines the program reads from a finish file: LF or CR LF ends, no byte-order mark."""
+    """The lines the program reads from a finish file: LF or CR LF ends, no byte-order mark, no torn last line."""
+    is_torn = torn(content)
     if content.startswith(BOM):
         content = content[len(BOM):]
     lines = content.split(b"\n")
     if lines[-1] == b"":
         lines.pop()
-    return [line[:-1] if line.endswith(b"\r") else line for line in lines]
+    lines = [line[:-1] if line.endswith(b"\r") else line for line in lines]
+    return lines[:-1] if is_torn else lines
 
 
 def numbered(count):
@@ -53,6 +79,10 @@ ROWS = [
     ("finish: byte-order mark", START, BOM + FINISH, True),
     ("finish: NUL and odd bytes", START, b"001  0:1\x002:07\r\n\xff\xfe\x01\x7f\r\n003  0:13:00\r\n", True),
     ("finish: torn last line", START, FINISH + b"003  0:1", True),
+    ("finish: torn before the bib", START, FINISH + b"003  0:13:00 ", True),
+    ("finish: zeros at the end", START, FINISH + b"\0" * 14, True),
+    ("finish: zeros, then the end of the line", START, FINISH + b"\0" * 7 + b"13:00\r\n", True),
+    ("finish: no line end", START, FINISH + b"003  0:13:00  4", True),
     ("finish: torn line end", START, FINISH[:-1], True),
     ("finish: empty lines", START, b"\r\n\r\n" + FINISH + b"\r\n", True),
     ("finish: out of order", START, b"003  0:13:00\r\n001  0:12:07\r\n002  0:12:31  8\r\n", True),
@@ -98,6 +128,8 @@ class HostileFiles(unittest.TestCase):
                     self.assertEqual(len(lines), len(loaded_lines(finish)) + 1, "no line lost")
                     self.assertFalse(after.startswith(BOM))
                     self.assertEqual(race.read("start.txt"), start)
+                    kept = [read_file(name) for name in glob.glob(os.path.join(folder, "finish-*.txt"))]
+                    self.assertEqual(kept, [finish] if torn(finish) else [], "the file as found kept when torn")
 
 
 if __name__ == "__main__":

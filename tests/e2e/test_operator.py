@@ -206,6 +206,39 @@ class Operator(unittest.TestCase):
                 self.assert_read_between("the race time after the restart", race_time(got[3]), before, time.time(),
                                          seconds(start.decode().strip()))
 
+    def test_a_line_torn_by_a_power_cut_is_left_out_at_the_resume(self):
+        # The cut came while the next finish was appended: the file was made
+        # longer, its bytes never written, and reads back as zeros.
+        with Race() as race:
+            race.open("Return")
+            lines = self.record_three(race)
+            race.kill()
+            found = race.read("finish.txt") + b"\0" * 14
+            with open(race.path("finish.txt"), "wb") as f:
+                f.write(found)
+
+            with Race(folder=race.folder, data=race.data) as again:
+                again.open("Escape")
+                self.assertEqual(again.read("finish.txt"), found, "loading changes nothing")
+                # Delete the top line: the rest is renumbered as it was, the zeros are no line of it.
+                again.key("Up", "Up", "Delete")
+                again.answer(QUESTION_TITLE, "Return")
+                t2, t3 = (line.split()[1] for line in lines[1:])
+                want = f"001  {t2}\r\n002  {t3}\r\n".encode()
+                again.wait_file("finish.txt", lambda c: c == want)
+                backups = glob.glob(os.path.join(race.folder, "finish-*.txt"))
+                self.assertEqual(len(backups), 1, backups)
+                with open(backups[0], "rb") as f:
+                    self.assertEqual(f.read(), found, "the file as found is kept")
+
+                again.key("Return")
+                got = finish_lines(again.wait_file("finish.txt", count_lines(3)))
+                self.assertRegex(got[2], r"^003  \d:\d\d:\d\d$", "the next finish counts the lines of the list")
+                if not WINE_PREFIX:  # under wine the journal lies in the wine prefix's own data folder
+                    poll("what was left out, in the journal",
+                         lambda: any(line.endswith(" AFGEBROKEN_REGEL lijn=\"" + "\\x00" * 14 + "\"")
+                                     for line in again.journal()))
+
     def test_ok_at_a_restart_empties_both_files_and_keeps_both_as_backups(self):
         # A reflex Enter at the question after a crash: the old race can
         # still be put back by hand.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "race/finish_line.h"
 
 namespace tavrel {
@@ -118,6 +120,42 @@ TEST(BibOf, RenumberingKeepsIt) {
         for (const int n : {1, 42, 999, 1000, 12345}) {
             EXPECT_EQ(BibOf(Renumbered(line, n)), BibOf(line)) << '"' << line << "\" " << n;
         }
+    }
+}
+
+// What a cut of a line the program writes leaves: whole from its time on,
+// as a cut inside the bib cannot be told from a shorter bib.
+TEST(IsWholeFinishLine, FromItsTimeOn) {
+    static const struct {
+        const char* line;
+        bool whole;
+        std::optional<int> raceTime;
+    } cases[] = {
+        {"", false, std::nullopt},
+        {"00", false, std::nullopt},
+        {"004", false, std::nullopt},
+        {"004 ", false, std::nullopt},
+        {"004  ", false, std::nullopt},
+        {"004  0:", false, std::nullopt},
+        {"004  0:15:0", false, std::nullopt},
+        {"004  0:15:00", true, 900},
+        {"004  0:15:00 ", false, std::nullopt},
+        {"004  0:15:00x", false, std::nullopt},
+        {"004  0:15:00 7", false, std::nullopt},
+        {"004  0:15::00  7", false, std::nullopt},
+        {"004  0:15:00  ", true, 900},
+        {"004  0:15:00  2", true, 900},
+        {"004  0:15:00  245", true, 900},
+        {"1000  30:05:23  12", true, 30 * 3600 + 5 * 60 + 23},
+        {"004  9:59:59", true, 9 * 3600 + 59 * 60 + 59},
+        {"  0:15:00", false, 900},
+        {"0a4  0:15:00", false, 900},
+        {"004   0:15:00", false, std::nullopt},
+        {"garbage", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWholeFinishLine(c.line), c.whole) << '"' << c.line << '"';
+        EXPECT_EQ(RaceTimeOf(c.line), c.raceTime) << '"' << c.line << '"';
     }
 }
 

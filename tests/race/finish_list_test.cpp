@@ -4,8 +4,6 @@
 
 #include "race/finish_line.h"
 #include "race/finish_list.h"
-#include "race/os/os.h"
-#include "race/race_files.h"
 #include "support/fakes.h"
 
 namespace tavrel {
@@ -232,37 +230,48 @@ TEST(FinishList, ClearLeavesAListAsNew) {
     EXPECT_EQ(view.mirror.lines, list.Lines());
 }
 
-// The finish file takes an edit before the list does: both must come out the same.
-TEST(FinishListEdit, TheFileTakesItAsTheListDoes) {
-    using Kind = FinishListEdit::Kind;
-    const std::vector<std::string> lines{"001  0:12:07", "002  0:12:31  245", "odd", "004  0:12:40  ", "1000  1:00:00"};
+// The last line of a finish file without its line end stays marked where it
+// goes, through the sort of a load and the changes of other lines, until it
+// is given a new text or removed.
+TEST(FinishList, AnUnconfirmedLineIsFollowedUntilItIsChanged) {
     static const struct {
         const char* name;
-        FinishListEdit edit;
+        std::vector<std::string> loaded;
+        int at;  // where it is after the load
+        std::function<void(FinishList&)> change;
+        int after;  // where it is then, -1: no longer marked
     } cases[] = {
-        {"insert at the top", {Kind::Insert, 0, kPlaceholderLine, true}},
-        {"insert in the middle", {Kind::Insert, 2, kPlaceholderLine, true}},
-        {"insert at the end, not renumbered", {Kind::Insert, 5, "006  1:00:01  9", false}},
-        {"insert in the middle, not renumbered", {Kind::Insert, 1, "001  0:12:08  3", false}},
-        {"remove the top line", {Kind::Remove, 0, {}, true}},
-        {"remove the last line", {Kind::Remove, 4, {}, true}},
-        {"remove, not renumbered", {Kind::Remove, 1, {}, false}},
-        {"replace", {Kind::Replace, 1, "002  0:12:31  17", false}},
-        {"replace the last line, renumbered", {Kind::Replace, 4, "1000  1:00:00  8", true}},
+        {"in order", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList&) {}, 1},
+        {"sorted up by the load", {"002  0:00:02", "003  0:00:03", "001  0:00:01  4"}, 0, [](FinishList&) {}, 0},
+        {"a copy of an earlier line", {"001  0:00:01", "001  0:00:01"}, 1, [](FinishList&) {}, 1},
+        {"a line inserted above",
+         {"001  0:00:01", "002  0:00:02  4"},
+         1,
+         [](FinishList& l) { l.InsertAt(0, "999  9:59:59"); },
+         2},
+        {"a line added below", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.Add("003  0:00:03"); }, 1},
+        {"a line above removed", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.RemoveAt(0); }, 0},
+        {"renumbered", {"001  0:00:01", "005  0:00:02  4"}, 1, [](FinishList& l) { l.Renumber(); }, 1},
+        {"its bib changed",
+         {"001  0:00:01", "002  0:00:02  4"},
+         1,
+         [](FinishList& l) { l.SetLine(1, "002  0:00:02  45"); },
+         -1},
+        {"removed", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.RemoveAt(1); }, -1},
+        {"the list cleared", {"001  0:00:01", "002  0:00:02  4"}, 1, [](FinishList& l) { l.Clear(); }, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir dir;
-        testing::FakeClock clock;
-        RaceFiles files(SystemFileSystem(), clock, dir.Path());
-        files.SaveFinishList(lines, c.edit);
         FinishList list;
-        for (const std::string& line : lines) list.InsertAt(list.Count(), line);
-        list.Apply(c.edit);
-        std::string expected;
-        for (const std::string& line : list.Lines()) expected += line + "\r\n";
-        EXPECT_EQ(dir.Read("finish.txt"), expected);
+        list.Load(c.loaded, true);
+        EXPECT_EQ(list.UnconfirmedLine(), c.at);
+        for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Unconfirmed(i), i == c.at);
+        c.change(list);
+        EXPECT_EQ(list.UnconfirmedLine(), c.after);
     }
+    FinishList list;
+    list.Load({"001  0:00:01", "002  0:00:02"});
+    EXPECT_EQ(list.UnconfirmedLine(), -1) << "a file whose last line ends as it should";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "race/race_clock.h"
 #include "support/fakes.h"
@@ -143,6 +144,35 @@ TEST(RaceClock, AResumeGoesOnFromTheTimeOfDayMinusTheStart) {
         wall.Step(-2h);
         wall.Pass(59s);
         EXPECT_EQ(clock.RaceTimeNow(), c.raceTime + 60);
+    }
+}
+
+// The start file holds no date: the latest race time recorded says how many
+// whole days the race has run past the start's time of day.
+TEST(RaceClock, AResumeTakesOnTheDaysOfTheLatestRaceTime) {
+    static const struct {
+        const char* name;
+        std::optional<int> latest;
+        int days;
+    } cases[] = {
+        {"nothing recorded", std::nullopt, 0},
+        {"earlier today", Hms(0, 50, 0), 0},
+        {"an hour ahead, a clock set back", Hms(2, 0, 0), 0},
+        {"an hour and a second ahead", Hms(2, 0, 1), 1},
+        {"a day ago", Hms(24, 50, 0), 1},
+        {"just over a day ahead", Hms(25, 0, 1), 1},
+        {"two days ago", Hms(48, 10, 0), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock wall;
+        wall.now.timeOfDay = Hms(10, 0, 0);
+        wall.now.nanoseconds = 250'000'000;
+        RaceClock clock(wall, wall.Monotonic());
+        EXPECT_EQ(clock.Resume(Hms(9, 0, 0), c.latest), c.days);
+        EXPECT_EQ(clock.RaceTimeNow(), Hms(1, 0, 0) + c.days * kSecondsPerDay);
+        wall.Pass(750ms);
+        EXPECT_EQ(clock.RaceTimeNow(), Hms(1, 0, 1) + c.days * kSecondsPerDay) << "the second it was into counts";
     }
 }
 

@@ -232,10 +232,15 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
         {"empty", "", {}},
         {"LF endings", "001  0:00:01\n002  0:00:02\n", {"001  0:00:01", "002  0:00:02"}},
         {"mixed endings", "001  0:00:01\r\n002  0:00:02\n", {"001  0:00:01", "002  0:00:02"}},
-        {"torn last line", "001  0:00:01\r\n002  0:0", {"001  0:00:01", "002  0:0"}},
+        {"torn last line", "001  0:00:01\r\n002  0:0", {"001  0:00:01"}},
+        {"whole last line without its line end",
+         "001  0:00:01\r\n002  0:00:02  7",
+         {"001  0:00:01", "002  0:00:02  7"}},
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
-        {"odd bytes", std::string("0\0\xff\r1\r\n", 7), {std::string("0\0\xff\r1", 5)}},
+        {"odd bytes",
+         std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21),
+         {std::string("0\0\xff\r1", 5), "002  0:00:02"}},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "001  0:00:01\r\n",
@@ -250,6 +255,7 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
 
 // A file is read as it was found; the first save then writes it out as the
 // list, appending only when the file already is the start of the list's text.
+// A torn line is no line of the list: the file is replaced, and first kept.
 TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
     static const struct {
         const char* name;
@@ -257,7 +263,7 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
         bool appends;
     } cases[] = {
         {"as the program writes it", "001  0:00:01\r\n002  0:00:02  7\r\n", true},
-        {"torn line", "001  0:00:01\r\n002  0:0", true},
+        {"torn line", "001  0:00:01\r\n002  0:0", false},
         {"torn in its line end", "001  0:00:01\r", true},
         {"empty", "", true},
         {"LF endings", "001  0:00:01\n002  0:00:02\n", false},
@@ -276,7 +282,10 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
         fs.ResetCounts();
         files.SaveFinishList(lines);
         EXPECT_EQ(dir.Read("finish.txt"), AsFile(lines));
-        EXPECT_EQ(fs.Calls(Op::Rename), c.appends ? 0 : 1);
+        const bool kept = dir.Read("finish-20261222-100000.txt") == c.content;
+        std::filesystem::remove(FromUtf8(dir.PathOf("finish-20261222-100000.txt")));
+        EXPECT_EQ(fs.Calls(Op::Rename), (c.appends ? 0 : 1) + (kept ? 1 : 0));
+        EXPECT_EQ(kept, c.name == std::string("torn line"));
         lines.emplace_back("004  0:00:04");
         fs.ResetCounts();
         files.SaveFinishList(lines);
@@ -288,7 +297,7 @@ TEST_F(RaceFilesTest, TheFirstSaveAfterReadingWritesTheFileAsTheList) {
 // The first new finish after a read, as the program makes it: the list
 // loaded from the lines read, the new line as an edit. An append when the
 // file is the list's text, as the program writes it, or the start of it;
-// else the whole file, written as the list.
+// else the whole file, written as the list (a torn line's file kept first).
 TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) {
     static const struct {
         const char* name;
@@ -297,7 +306,8 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
     } cases[] = {
         {"as the program writes it", "001  0:00:01\r\n002  0:00:02  7\r\n", true},
         {"empty", "", true},
-        {"torn line", "001  0:00:01\r\n002  0:0", true},
+        {"torn line", "001  0:00:01\r\n002  0:0", false},
+        {"whole last line without its line end", "001  0:00:01\r\n002  0:00:02  7", true},
         {"lines out of order", "002  0:00:02  7\r\n001  0:00:01\r\n", false},
         {"LF endings", "001  0:00:01\n002  0:00:02\n", false},
         {"byte-order mark",
@@ -316,10 +326,13 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
         for (const char* line : {"003  0:00:03", "004  0:00:04  9"}) {
             const FinishListEdit edit{FinishListEdit::Kind::Insert, list.PlaceFor(line), line};
             fs.ResetCounts();
+            const bool kept = dir.Read("finish-20261222-100000.txt").has_value();
             files.SaveFinishList(list.Lines(), edit);
             list.Apply(edit);
             EXPECT_EQ(dir.Read("finish.txt"), AsFile(list.Lines()));
-            EXPECT_EQ(fs.Calls(Op::Rename), appends ? 0 : 1) << line;
+            const bool keeps = !kept && dir.Read("finish-20261222-100000.txt").has_value();
+            EXPECT_EQ(keeps, !kept && c.name == std::string("torn line"));
+            EXPECT_EQ(fs.Calls(Op::Rename), (appends ? 0 : 1) + (keeps ? 1 : 0)) << line;
             appends = true;  // from then on the file is the list's text
         }
     }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "race/data_folder.h"
 #include "race/finish_line.h"
+#include "race/os/os.h"
 #include "race/race_error.h"
 #include "support/recorder_fixture.h"
 
@@ -21,6 +23,10 @@ using Op = FaultyFileSystem::Op;
 using Question = testing::FakeDisplay::Question;
 
 class Recorder : public testing::RecorderTest {};
+
+std::filesystem::path FromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
 
 TEST_F(Recorder, FirstRunCreatesTheFilesAndAwaitsTheStart) {
     for (const StartupChoice choice : {StartupChoice::NewRace, StartupChoice::Resume}) {
@@ -282,6 +288,135 @@ TEST_F(Recorder, TheFirstChangeAfterAResumeWritesAHandWrittenFileAsTheList) {
             recorder->RecordFinish("");
             EXPECT_EQ(FinishFile(), ListAsFile());
         }
+    }
+}
+
+// A power cut can tear the append in flight: a part of its line, or zeros
+// where its bytes never arrived. What is left of a line never acknowledged
+// is no finish: it is left out of the list, the count and the numbering,
+// the file as found is kept at the first change, and the journal names it.
+// A whole last line without its line end stays, marked: it may be cut
+// inside its bib.
+TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
+    const std::string three = "001  0:10:00  245\r\n002  0:11:40\r\n003  0:13:20  17\r\n";
+    const Lines loaded{"001  0:10:00  245", "002  0:11:40", "003  0:13:20  17"};
+    static const struct {
+        const char* name;
+        std::string tail;     // after the three lines
+        const char* kept;     // the last line as loaded; nullptr: set aside
+        const char* journal;  // what the resume's record says of it
+    } cases[] = {
+        {"a run of NUL bytes", std::string(14, '\0'), nullptr,
+         R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00")"},
+        {"NUL bytes, then the rest of the line", std::string(7, '\0') + "10:01", nullptr,
+         R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
+        {"NUL bytes, then the rest of the line and its end", std::string(7, '\0') + "10:01\r\n", nullptr,
+         R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
+        {"a cut number", "00", nullptr, R"(AFGEBROKEN_REGEL lijn="00")"},
+        {"cut after the number", "004  ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  ")"},
+        {"a cut time", "004  0:", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:")"},
+        {"cut before the bib", "004  0:15:00 ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:15:00 ")"},
+        {"a cut bib", "004  0:15:00  2", "004  0:15:00  2", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  2")"},
+        {"cut in its line end", "004  0:15:00  245\r", "004  0:15:00  245",
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  245")"},
+        {"a whole line by hand, without its line end", "004  0:15:00", "004  0:15:00",
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : dir.Names()) std::filesystem::remove(FromUtf8(dir.PathOf(name)));
+        testing::TempDir journal;
+        data = {&SystemFileSystem(), journal.Path()};
+        const std::string file = three + c.tail;
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", file);
+        clock.Set(10, 20, 0);
+        Prepare(StartupChoice::Resume);
+
+        Lines expected = loaded;
+        if (c.kept != nullptr) expected.emplace_back(c.kept);
+        const int count = static_cast<int>(expected.size());
+        EXPECT_EQ(FinishFile(), file) << "loading changes nothing";
+        EXPECT_EQ(dir.Names(), (Lines{"finish.txt", "start.txt"}));
+        EXPECT_EQ(recorder->List().Lines(), expected);
+        EXPECT_EQ(display->lines, expected);
+        EXPECT_EQ(display->counter, std::to_string(count));
+        EXPECT_EQ(recorder->List().Selection(), count - 1);
+        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.kept != nullptr ? 3 : -1);
+        const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
+        EXPECT_NE(record.find(" HERVAT start=10:00:00 regels=" + std::to_string(count) + "\r\n"), std::string::npos)
+            << record;
+        EXPECT_NE(record.find(std::string(" ") + c.journal + "\r\n"), std::string::npos) << record;
+
+        // The next Delete renumbers the list as it stands, the fragment
+        // nowhere; the file found is kept as it was.
+        recorder->SelectLine(0);
+        recorder->DeleteLine();
+        Lines after{"001  0:11:40", "002  0:13:20  17"};
+        if (c.kept != nullptr) after.push_back(Renumbered(c.kept, 3));
+        EXPECT_EQ(recorder->List().Lines(), after);
+        EXPECT_EQ(FinishFile(), ListAsFile());
+        EXPECT_EQ(display->counter, std::to_string(count - 1));
+        EXPECT_EQ(dir.Read("finish-20261222-102000.txt"), c.kept != nullptr ? std::nullopt : std::optional(file));
+        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.kept != nullptr ? 2 : -1) << "until the line itself changes";
+
+        clock.Set(10, 21, 0);
+        recorder->RecordFinish("");
+        EXPECT_EQ(recorder->List().Lines().back(), ComposeFinishLine(count, 21 * 60));
+        EXPECT_EQ(FinishFile(), ListAsFile());
+        if (c.kept != nullptr) {
+            recorder->SelectLine(2);
+            recorder->AttachBib("245");
+            EXPECT_EQ(recorder->List().UnconfirmedLine(), -1) << "a bib put on it confirms it";
+        }
+    }
+}
+
+// The start file holds a time of day only: at a resume the race clock takes
+// the whole days that the list shows, placeholders aside. A wall clock up to
+// an hour behind the latest line is taken as it reads, as it always was.
+TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
+    static const struct {
+        const char* name;
+        std::string file;
+        int resumedAt;  // seconds after 10:00:00, the start, on the same day or a later one
+        int days;
+        const char* raceClock;
+    } cases[] = {
+        {"within the day", "001  0:10:00\r\n002  0:50:00  7\r\n", 3600, 0, "1:00:00"},
+        {"within the day, a placeholder", "001  0:10:00\r\n002  9:59:59\r\n003  0:50:00\r\n", 3600, 0, "1:00:00"},
+        {"past a day", "001  0:10:00\r\n002  23:50:00\r\n003  24:05:00  12\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+        {"past a day, placeholders", "001  9:59:59\r\n002  23:50:00\r\n003  24:05:00\r\n004  9:59:59\r\n",
+         24 * 3600 + 1200, 1, "24:20:00"},
+        {"past two days", "001  0:10:00\r\n002  24:05:00\r\n003  48:10:00  5\r\n", 48 * 3600 + 1800, 2, "48:30:00"},
+        {"past two days, placeholders", "001  0:10:00\r\n002  9:59:59\r\n003  48:10:00\r\n004  9:59:59\r\n",
+         48 * 3600 + 1800, 2, "48:30:00"},
+        {"past a day, its lines out of order", "003  24:05:00\r\n001  0:10:00\r\n002  23:50:00\r\n", 24 * 3600 + 1200,
+         1, "24:20:00"},
+        {"a day after the latest line, which it cannot show", "001  0:10:00\r\n", 24 * 3600 + 1200, 0, "0:20:00"},
+        {"the clock half an hour behind the latest line", "001  0:10:00\r\n002  0:50:00\r\n", 1200, 0, "0:20:00"},
+        {"the clock an hour behind", "001  1:20:00\r\n", 1200, 0, "0:20:00"},
+        {"the clock an hour and a second behind", "001  1:20:01\r\n", 1200, 1, "24:20:00"},
+        {"past a day, the clock half an hour behind", "001  24:50:00\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir journal;
+        data = {&SystemFileSystem(), journal.Path()};
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", c.file);
+        clock.now.timeOfDay = (10 * 3600 + c.resumedAt) % kSecondsPerDay;
+        Prepare(StartupChoice::Resume);
+        EXPECT_EQ(display->raceClock, c.raceClock);
+        const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
+        const std::string days = c.days > 0 ? " dagen=" + std::to_string(c.days) : "";
+        EXPECT_NE(record.find(" HERVAT start=10:00:00" + days + " regels="), std::string::npos) << record;
+
+        clock.Pass(std::chrono::seconds(5));
+        recorder->RecordFinish("");
+        const std::string& line = recorder->List().Line(recorder->List().Selection());
+        EXPECT_EQ(line.substr(line.find("  ") + 2), TimeText(*ParseRaceTime(c.raceClock) + 5));
+        EXPECT_EQ(FinishFile(), ListAsFile());
     }
 }
 

@@ -63,6 +63,17 @@ TEST(ParseTimeOfDay, ReadsBackEveryTimeOfDay) {
     for (int t = 0; t < kSecondsPerDay; t += 7) ASSERT_EQ(ParseTimeOfDay(TimeText(t)), t) << t;
 }
 
+// A race time as TimeText writes it, of any length of race.
+TEST(ParseRaceTime, ReadsWhatTimeTextWrites) {
+    for (const int t : {0, 5 * 60 + 7, 9 * 3600 + 59 * 60 + 59, 24 * 3600, 48 * 3600 + 10 * 60, 99999 * 3600 + 59}) {
+        EXPECT_EQ(ParseRaceTime(TimeText(t)), t) << TimeText(t);
+    }
+    EXPECT_EQ(ParseRaceTime("00:12:07"), 12 * 60 + 7);
+    static const char* const others[] = {"",         "0:",       "0:12:0",       "0:12:070", "0:60:00", "0:00:60",
+                                         "0:12:07 ", " 0:12:07", "100000:00:00", "0.12.07",  "0:1a:07"};
+    for (const char* text : others) EXPECT_EQ(ParseRaceTime(text), std::nullopt) << text;
+}
+
 TEST(RaceTime, CountsOnPastMidnight) {
     EXPECT_EQ(RaceTime(10 * 3600, 10 * 3600 + 20 * 60 + 5), 20 * 60 + 5);
     EXPECT_EQ(RaceTime(10 * 3600, 10 * 3600), 0);

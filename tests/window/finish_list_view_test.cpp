@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
+    // A finish file whose last line has no line end (a hand edit, or a
+    // power cut inside the bib): that line is drawn in the warning colour
+    // until a bib is put on it, whatever else happens meanwhile. A torn
+    // last line is no line of the list at all.
+    void aLastLineWithoutItsLineEndIsShownInTheWarningColourUntilCorrected() {
+        using Shown = std::vector<bool>;
+        const auto warned = [this] {
+            Shown shown;
+            for (int row = 0; row < run->ListCount(); ++row) shown.push_back(run->ShowsWarning(row));
+            return shown;
+        };
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt",
+                       "001  0:12:07  245\r\n002  0:12:31\r\n003  0:13:30  8\r\n" + std::string(14, '\0'));
+        run->Open(QStringLiteral("Annuleren"));
+        QCOMPARE(run->ListCount(), 3);
+        QCOMPARE(run->Counter(), QStringLiteral("3"));
+        QCOMPARE(warned(), (Shown{false, false, false}));
+
+        run.reset();
+        run = std::make_unique<WindowRun>();
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", "001  0:12:07  245\r\n002  0:12:31\r\n003  0:13:30  8");
+        run->Open(QStringLiteral("Annuleren"));
+        QCOMPARE(run->ListCount(), 3);
+        QTRY_VERIFY(InView(2));
+        QCOMPARE(warned(), (Shown{false, false, true}));
+
+        run->clock.Set(10, 15, 0);
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        QCOMPARE(warned(), (Shown{false, false, true, false}));
+
+        Click(2);
+        QTest::keyClicks(run->Bib(), QStringLiteral("85"));
+        SendKey(Qt::Key_Control);
+        QCOMPARE(run->ListLines().at(2), QStringLiteral("003  0:13:30  85"));
+        QCOMPARE(warned(), (Shown{false, false, false, false}));
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
     // The list shows a change only once the finish file holds it: at each
     // change the view hears of, the file is already as it ends.
     void theListShowsOnlyWhatIsOnDisk_data() {

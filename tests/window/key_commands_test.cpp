@@ -490,22 +490,6 @@ private slots:
         QCOMPARE(run->window->focusWidget(), run->Bib());  // also after a box, without a window manager
     }
 
-    // Whether line `row` is drawn in the warning colour, as red text or as
-    // white on red: what the operator sees, read from the drawn list.
-    bool ShowsWarning(int row) const {
-        QCoreApplication::sendPostedEvents();
-        const QImage image = run->List()->viewport()->grab().toImage();
-        const QRect line = LineRect(row);
-        int warning = 0;
-        for (int y = line.top(); y <= line.bottom(); ++y) {
-            for (int x = line.left(); x <= line.right(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                warning += pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
-            }
-        }
-        return warning > 10;
-    }
-
     QRect LineRect(int row) const {
         const QAbstractItemView* list = run->List();
         return list->visualRect(list->model()->index(row, 0));
@@ -564,7 +548,7 @@ private slots:
                 QTRY_VERIFY2(painted.region.contains(LineRect(row)), step.name);
             }
             Shown warned;
-            for (int row = 0; row < run->recorder->List().Count(); ++row) warned.push_back(ShowsWarning(row));
+            for (int row = 0; row < run->recorder->List().Count(); ++row) warned.push_back(run->ShowsWarning(row));
             QVERIFY2(warned == step.warned, step.name);
             QCOMPARE(run->FinishFile(), run->ListAsFile());
             before = warned;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,22 @@ struct WindowRun {
     QRect LineRect(int row) const { return List()->visualRect(List()->model()->index(row, 0)); }
     QPushButton* Start() const { return Find<QPushButton>("cmdStart"); }
     QString Counter() const { return Find<QLineEdit>("txtTeller")->text(); }
+
+    // Whether line `row` is drawn in the warning colour, as red text or as
+    // white on red: what the operator sees, read from the drawn list.
+    bool ShowsWarning(int row) const {
+        QCoreApplication::sendPostedEvents();
+        const QImage image = List()->viewport()->grab().toImage();
+        const QRect line = LineRect(row);
+        int warning = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                warning += pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
+            }
+        }
+        return warning > 10;
+    }
 
     QStringList ListLines() const {
         QStringList lines;
