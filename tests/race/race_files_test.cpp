@@ -199,7 +199,7 @@ TEST_F(RaceFilesTest, FilesSavedAsUtf16AreReadAsTheirText) {
          Utf16(u"001  0:00:01  \U0001F3C3", true),
          {"001  0:00:01  \xF0\x9F\x8F\x83"}},
         {"a lone surrogate", Utf16(u"001  0:00:01  \xD83C\r\n", true), {"001  0:00:01  \xEF\xBF\xBD"}},
-        {"an odd last byte", Utf16("001  0:00:01", true) + "7", {"001  0:00:01\xEF\xBF\xBD"}},
+        {"an odd last byte, a torn last line", Utf16("001  0:00:01\r\n", true) + "7", {"001  0:00:01"}},
         {"the marks the other way round are no UTF-16",
          "\xFE\xFE"
          "001  0:00:01\r\n",
