@@ -50,8 +50,11 @@ std::optional<int> ParseRaceTime(std::string_view text) {
     constexpr std::size_t kMostHourDigits = 5;  // far past any race, and no overflow
     std::size_t hourDigits = 0;
     int hours = 0;
-    while (hourDigits < text.size() && IsDigit(text[hourDigits])) hours = hours * 10 + (text[hourDigits++] - '0');
-    if (hourDigits == 0 || hourDigits > kMostHourDigits || text.size() != hourDigits + 6) return std::nullopt;
+    while (hourDigits < text.size() && IsDigit(text[hourDigits])) {
+        if (hourDigits == kMostHourDigits) return std::nullopt;
+        hours = hours * 10 + (text[hourDigits++] - '0');
+    }
+    if (hourDigits == 0 || text.size() != hourDigits + 6) return std::nullopt;
     if (text[hourDigits] != ':' || text[hourDigits + 3] != ':') return std::nullopt;
     const int minutes = TwoDigits(text, hourDigits + 1);
     const int seconds = TwoDigits(text, hourDigits + 4);

@@ -69,8 +69,9 @@ TEST(ParseRaceTime, ReadsWhatTimeTextWrites) {
         EXPECT_EQ(ParseRaceTime(TimeText(t)), t) << TimeText(t);
     }
     EXPECT_EQ(ParseRaceTime("00:12:07"), 12 * 60 + 7);
-    static const char* const others[] = {"",         "0:",       "0:12:0",       "0:12:070", "0:60:00", "0:00:60",
-                                         "0:12:07 ", " 0:12:07", "100000:00:00", "0.12.07",  "0:1a:07"};
+    static const char* const others[] = {"",        "0:",       "0:12:0",   "0:12:070",     "0:60:00",
+                                         "0:00:60", "0:12:07 ", " 0:12:07", "100000:00:00", "5555555555555:00:00",
+                                         "0.12.07", "0:1a:07"};
     for (const char* text : others) EXPECT_EQ(ParseRaceTime(text), std::nullopt) << text;
 }
 
