@@ -15,20 +15,20 @@ namespace {
 using testing::FaultyFileSystem;
 using Op = FaultyFileSystem::Op;
 
-class DurableFileTest : public ::testing::Test {
+class DurableFolderTest : public ::testing::Test {
 protected:
     testing::TempDir dir;
     FaultyFileSystem fs;
     DurableFolder file{fs, dir.Path()};
 };
 
-TEST_F(DurableFileTest, AppendAddsToTheEndAndCreatesAMissingFile) {
+TEST_F(DurableFolderTest, AppendAddsToTheEndAndCreatesAMissingFile) {
     file.Append("finish.txt", "001  0:00:01\r\n");
     file.Append("finish.txt", "002  0:00:02\r\n");
     EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n002  0:00:02\r\n");
 }
 
-TEST_F(DurableFileTest, AppendFlushesTheFileAndANewDirectoryEntry) {
+TEST_F(DurableFolderTest, AppendFlushesTheFileAndANewDirectoryEntry) {
     fs.ResetCounts();
     file.Append("finish.txt", "001\r\n");
     EXPECT_EQ(fs.Calls(Op::Sync), 1);
@@ -39,7 +39,7 @@ TEST_F(DurableFileTest, AppendFlushesTheFileAndANewDirectoryEntry) {
     EXPECT_EQ(fs.Calls(Op::SyncDirectory), 0) << "the file existed";
 }
 
-TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
+TEST_F(DurableFolderTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
     dir.Write("finish.txt", "old\r\n");
     file.Replace("finish.txt", "new\r\n");
     EXPECT_EQ(dir.Read("finish.txt"), "new\r\n");
@@ -50,7 +50,7 @@ TEST_F(DurableFileTest, ReplaceWritesTheWholeFileAndLeavesNoTemporary) {
 // order, written in whole blocks but the last. A write that fails part-way
 // through, or a writer that throws, leaves the old file whole and no
 // temporary behind.
-TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
+TEST_F(DurableFolderTest, AReplaceInPiecesWritesItAllOrNothing) {
     std::string text;
     for (int n = 0; text.size() < 3 * DurableFolder::Text::kBlockSize; ++n) text += std::to_string(n) + "\r\n";
     text.resize(3 * DurableFolder::Text::kBlockSize + 3);                 // three blocks and a bit
@@ -104,7 +104,7 @@ TEST_F(DurableFileTest, AReplaceInPiecesWritesItAllOrNothing) {
     }
 }
 
-TEST_F(DurableFileTest, ReadTellsAMissingFileApart) {
+TEST_F(DurableFolderTest, ReadTellsAMissingFileApart) {
     std::string content = "x";
     EXPECT_FALSE(file.Read("start.txt", content));
     dir.Write("start.txt", "");
@@ -112,7 +112,7 @@ TEST_F(DurableFileTest, ReadTellsAMissingFileApart) {
     EXPECT_EQ(content, "");
 }
 
-TEST_F(DurableFileTest, ReadOfADirectoryFailsWithItsName) {
+TEST_F(DurableFolderTest, ReadOfADirectoryFailsWithItsName) {
     std::filesystem::create_directory(dir.PathOf("finish.txt"));
     std::string content;
     try {
@@ -127,7 +127,7 @@ TEST_F(DurableFileTest, ReadOfADirectoryFailsWithItsName) {
 // and the reason, and the file holds its old content, or for an append that
 // got as far as the flush, the old content plus the complete new line; no
 // file is left open.
-TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
+TEST_F(DurableFolderTest, AFailureAtAnyStepLeavesTheFileWhole) {
     static const struct {
         const char* name;
         bool replace;
@@ -165,7 +165,7 @@ TEST_F(DurableFileTest, AFailureAtAnyStepLeavesTheFileWhole) {
     }
 }
 
-TEST_F(DurableFileTest, AFailedDirectoryFlushIsReported) {
+TEST_F(DurableFolderTest, AFailedDirectoryFlushIsReported) {
     dir.Write("finish.txt", "old\r\n");
     fs.FailOn(Op::SyncDirectory, 1, std::errc::io_error);
     EXPECT_THROW(file.Replace("finish.txt", "new\r\n"), RaceError);
@@ -173,14 +173,14 @@ TEST_F(DurableFileTest, AFailedDirectoryFlushIsReported) {
     EXPECT_THROW(file.Append("start.txt", "9:30:00\r\n"), RaceError);
 }
 
-TEST_F(DurableFileTest, AFailedFlushIsNeverRetried) {
+TEST_F(DurableFolderTest, AFailedFlushIsNeverRetried) {
     dir.Write("finish.txt", "old\r\n");
     fs.FailOn(Op::Sync, 1, std::errc::io_error);
     EXPECT_THROW(file.Append("finish.txt", "x\r\n"), RaceError);
     EXPECT_EQ(fs.Calls(Op::Sync), 1);
 }
 
-TEST_F(DurableFileTest, AStaleTemporaryIsRemoved) {
+TEST_F(DurableFolderTest, AStaleTemporaryIsRemoved) {
     dir.Write("tavrel.tmp", "half a fi");
     dir.Write("finish.txt", "001  0:00:01\r\n");
     file.RemoveStaleTemporary();
