@@ -71,8 +71,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
 MainWindow::~MainWindow() {
     // The controls are destroyed after this: none of their signals may reach
-    // the recorder then, which may already be gone.
+    // the recorder then, which may already be gone, nor may the
+    // application's and the screen's as the window goes.
     for (QObject* child : children()) child->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    if (watchedScreen_ != nullptr) disconnect(watchedScreen_, nullptr, this, nullptr);
+    if (windowHandle() != nullptr) disconnect(windowHandle(), nullptr, this, nullptr);
 }
 
 void MainWindow::CreateControls() {
