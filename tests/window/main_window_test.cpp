@@ -235,6 +235,9 @@ private slots:
                          qPrintable(screen->name()));
             }
             qInfo("%s: %dx%d", qPrintable(screen->name()), size.width(), size.height());
+            // Qt's offscreen platform has no fonts on Windows: the texts are measured on its own
+            // platform instead (theDesignAtEveryScale).
+            if (QFontDatabase::families().isEmpty()) continue;
             ExpectEveryTextFits(qPrintable(screen->name()));
             ExpectNothingOverlaps(qPrintable(screen->name()));
         }
