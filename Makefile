@@ -4,7 +4,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
             qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps x11-xserver-utils \
-            x11-utils openbox python3 util-linux \
+            x11-utils x11-xkb-utils openbox python3 util-linux \
             clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
             fonts-wine faketime lintian xdg-user-dirs

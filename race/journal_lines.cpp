@@ -152,6 +152,10 @@ std::string EmergencyCopyFailed(std::string_view message) {
     return "NOODKOPIE_MISLUKT" + Field("melding", Quoted(message));
 }
 
+std::string WindowInactive(int raceTime) { return "VENSTER_INACTIEF" + Field("wedstrijdtijd", TimeText(raceTime)); }
+
+std::string WindowActive(int raceTime) { return "VENSTER_ACTIEF" + Field("wedstrijdtijd", TimeText(raceTime)); }
+
 std::string Interrupted(int missed) { return "ONDERBROKEN" + Field("gemist", Number(missed)); }
 
 }  // namespace tavrel::journal

@@ -76,6 +76,11 @@ std::string Failed(std::string_view message);
 // The emergency copy written to `folder`, or the reason it could not be.
 std::string EmergencyCopy(std::string_view folder);
 std::string EmergencyCopyFailed(std::string_view message);
+// The window lost the keyboard to another program (a press meanwhile did not
+// reach this program), and got it back; each with the race time of that
+// moment.
+std::string WindowInactive(int raceTime);
+std::string WindowActive(int raceTime);
 // The journal could not be written for a while: up to `missed` lines before
 // this one may be missing.
 std::string Interrupted(int missed);

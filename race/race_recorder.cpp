@@ -147,6 +147,18 @@ void RaceRecorder::SelectLine(int index) {
     Select(index);
 }
 
+void RaceRecorder::WindowDeactivated() {
+    if (!raceRunning_) return;
+    JournalResume();
+    journal_.Write(journal::WindowInactive(raceClock_.RaceTimeNow()));
+}
+
+void RaceRecorder::WindowActivated() {
+    if (!raceRunning_) return;
+    JournalResume();
+    journal_.Write(journal::WindowActive(raceClock_.RaceTimeNow()));
+}
+
 void RaceRecorder::AttachBib(const std::string& bib) try {
     const int selected = list_.Selection();
     if (selected == -1) return;

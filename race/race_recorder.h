@@ -88,6 +88,12 @@ public:
     // to the bib-number field. An index outside the list is ignored.
     void SelectLine(int index);
 
+    // The window lost the keyboard to another program, or got it back. While
+    // the race runs each is journaled with the race time, so that an official
+    // can tell which finishes may be missing; nothing else changes.
+    void WindowDeactivated();
+    void WindowActivated();
+
     // Corrections on the selected line; each ends with the focus in the
     // bib-number field and the finish file equal to the list.
     void AttachBib(const std::string& bib);

@@ -1,7 +1,9 @@
 #include "window/bib_field.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -28,14 +30,34 @@ public:
 
 BibField::BibField(QWidget* parent) : QLineEdit(parent) { setValidator(new DigitsOnly(this)); }
 
+bool BibField::Run(KeyCommand command, std::uint64_t timestampMs) {
+    if (!runCommand_ || command == KeyCommand::None) return true;
+    // A command may open a question box and so run a nested event loop.
+    const QPointer<BibField> alive(this);
+    runCommand_(command, timestampMs);
+    return !alive.isNull();
+}
+
+void BibField::RunWaited(KeyCommand command) {
+    if (!ctrlKeys_.Waiting()) qApp->removeEventFilter(this);
+    Run(command, ctrlKeys_.WaitingSince());
+}
+
+bool BibField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->isInputEvent()) RunWaited(ctrlKeys_.Before(*event));
+    return QLineEdit::eventFilter(watched, event);
+}
+
 void BibField::keyPressEvent(QKeyEvent* event) {
-    const KeyCommand command = CommandFor(event->key(), event->modifiers(), heldKeys_.IsRepeat(*event));
-    if (runCommand_ && command != KeyCommand::None) {
-        // A command may open a question box and so run a nested event loop.
-        const QPointer<BibField> alive(this);
-        runCommand_(command, event->timestamp());
-        if (!alive) return;
+    const bool waited = ctrlKeys_.Waiting();
+    const KeyCommand command =
+        ctrlKeys_.Pressed(*event, CommandFor(event->key(), event->modifiers(), heldKeys_.IsRepeat(*event)));
+    if (ctrlKeys_.Waiting() && !waited) {
+        // Whatever input comes next decides, or the end of what is queued now.
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { RunWaited(ctrlKeys_.Settle()); });
     }
+    if (!Run(command, event->timestamp())) return;
     if (event->modifiers() & Qt::KeypadModifier) {
         const char16_t digit = KeypadDigit(event->key(), event->modifiers());
         const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

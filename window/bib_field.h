@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "window/ctrl_keys.h"
 #include "window/held_keys.h"
 #include "window/key_commands.h"
 
@@ -12,25 +13,33 @@ namespace tavrel {
 
 // The bib-number field: holds digits only, however text arrives (typing,
 // paste, drop), and runs the command of every key-down before the field's
-// own handling of the key. The numeric keypad types its digits whatever
-// NumLock says; its "." types nothing.
+// own handling of the key; on Windows a Ctrl's waits for what follows, as
+// CtrlKeys tells, and runs before that. The numeric keypad types its digits
+// whatever NumLock says; its "." types nothing.
 class BibField final : public QLineEdit {
 public:
     explicit BibField(QWidget* parent = nullptr);
 
     // Called with the command of each key-down that has one (CommandFor) and
     // the event's timestamp (QInputEvent::timestamp()), before the field
-    // handles the key.
+    // handles the key, or for a Ctrl that waits, before what follows it.
     using CommandHandler = std::function<void(KeyCommand, std::uint64_t timestampMs)>;
     void SetCommandHandler(CommandHandler handler) { runCommand_ = std::move(handler); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs `command` (None: nothing); false when that ended the field.
+    bool Run(KeyCommand command, std::uint64_t timestampMs);
+    // Runs the Ctrl's command that waited, if `command` is it.
+    void RunWaited(KeyCommand command);
+
     CommandHandler runCommand_;
     HeldKeys heldKeys_{HeldKeys::kThisSystem};
+    CtrlKeys ctrlKeys_{CtrlKeys::kThisSystem};
 };
 
 }  // namespace tavrel

@@ -4,8 +4,10 @@ namespace tavrel {
 
 namespace {
 
-// Which of Shift, Ctrl and Alt a binding asks to be held.
-enum class Held { Any, OnlyCtrl, NotOnlyCtrl };
+// Which of Ctrl and Alt a binding asks to be held; Shift never counts: on
+// an AZERTY keyboard the digits are typed with Shift, which may still be
+// down when Ctrl goes down.
+enum class Held { Any, CtrlNotAlt, NotCtrlNotAlt };
 
 // One row per key that runs a command.
 constexpr struct {
@@ -22,10 +24,10 @@ constexpr struct {
     {Qt::Key_Down, Held::Any, true, KeyCommand::SelectNext},
     // Only the Ctrl key itself attaches: Ctrl+7 or Ctrl+Enter would otherwise
     // run it a second time on the next line with the field already empty.
-    {Qt::Key_Control, Held::OnlyCtrl, false, KeyCommand::AttachBib},
+    {Qt::Key_Control, Held::CtrlNotAlt, false, KeyCommand::AttachBib},
     // A held Enter would record a finish for every repeat.
-    {Qt::Key_Return, Held::NotOnlyCtrl, false, KeyCommand::RecordFinish},
-    {Qt::Key_Enter, Held::NotOnlyCtrl, false, KeyCommand::RecordFinish},
+    {Qt::Key_Return, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish},
+    {Qt::Key_Enter, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish},
 };
 
 // The keypad's keys with NumLock off, and the digits printed on them.
@@ -38,10 +40,10 @@ constexpr struct {
     {Qt::Key_Up, u'8'},     {Qt::Key_PageUp, u'9'},
 };
 
-// The modifiers held during the key-down of qtKey, the key itself included.
+// Of Ctrl and Alt, those held during the key-down of qtKey, the key itself
+// included.
 Qt::KeyboardModifiers HeldModifiers(int qtKey, Qt::KeyboardModifiers modifiers) {
-    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if (qtKey == Qt::Key_Shift) modifiers |= Qt::ShiftModifier;
+    modifiers &= Qt::ControlModifier | Qt::AltModifier;
     if (qtKey == Qt::Key_Control) modifiers |= Qt::ControlModifier;
     if (qtKey == Qt::Key_Alt) modifiers |= Qt::AltModifier;
     return modifiers;
@@ -53,12 +55,12 @@ KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepea
     // Keypad 0 and "." with NumLock off are Insert and Delete: a question
     // whose default the next runner's Enter would confirm.
     if ((modifiers & Qt::KeypadModifier) && qtKey != Qt::Key_Enter) return KeyCommand::None;
-    const bool onlyCtrl = HeldModifiers(qtKey, modifiers) == Qt::ControlModifier;
+    const bool ctrlNotAlt = HeldModifiers(qtKey, modifiers) == Qt::ControlModifier;
     for (const auto& binding : kBindings) {
         if (binding.key != qtKey) continue;
         if (autoRepeat && !binding.repeats) return KeyCommand::None;
-        if (binding.held == Held::OnlyCtrl && !onlyCtrl) return KeyCommand::None;
-        if (binding.held == Held::NotOnlyCtrl && onlyCtrl) return KeyCommand::None;
+        if (binding.held == Held::CtrlNotAlt && !ctrlNotAlt) return KeyCommand::None;
+        if (binding.held == Held::NotCtrlNotAlt && ctrlNotAlt) return KeyCommand::None;
         return binding.command;
     }
     return KeyCommand::None;

@@ -8,11 +8,11 @@ namespace tavrel {
 enum class KeyCommand { None, DeleteLine, InsertPlaceholder, SelectPrevious, SelectNext, AttachBib, RecordFinish };
 
 // The command a key-down of the bib-number field runs. Of the modifiers only
-// Shift, Ctrl and Alt count, and a modifier key counts as held in its own
-// key-down, as Ctrl by itself is.
-//   Delete, Insert, Up, Down        whatever the modifiers
-//   the Ctrl key, only Ctrl held    AttachBib
-//   Enter (either), unless only Ctrl is held
+// Ctrl and Alt count, and a modifier key counts as held in its own key-down,
+// as Ctrl by itself is; Shift changes nothing.
+//   Delete, Insert, Up, Down             whatever the modifiers
+//   the Ctrl key, Ctrl held and Alt not  AttachBib
+//   Enter (either), unless Ctrl is held and Alt not
 // These are the keys of the main block: a key of the numeric keypad runs
 // nothing but its Enter, whatever NumLock says (see KeypadDigit). Every other
 // key runs nothing, and a held-down Delete, Insert, Ctrl or Enter runs

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <Qt>
 
@@ -10,18 +9,16 @@
 
 namespace tavrel {
 
-// The instruction labels Label0 .. Label9 of the window: where each lies,
-// how it looks, what it says and in which phase of the race it is on show.
+// The instruction labels Label0 .. Label9 of the window: their colour and
+// alignment, what each says and in which phase of the race it is on show.
+// Where they lie and their fonts are in the window's design (window_design.h).
 struct LabelDesign {
     enum class ShownIn { BothPhases, AwaitingStart, Running };
 
     int index;         // n of Label<n>, the label's slot in the window
     const char* name;  // the label's object name, Label<n>
-    QRect geometry;
-    double points;  // MS Sans Serif bold at this size; 0: the window's default font, regular
     bool red;
     Qt::Alignment alignment;
-    bool sizesToText;  // grows to its text on one line instead of wrapping in its box
     ShownIn shownIn;
     bool shownAtFirst;  // shown before the first phase is set
     const char* text;   // UTF-8

@@ -11,15 +11,20 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "window/bib_field.h"
 #include "window/finish_line_delegate.h"
 #include "window/finish_list_model.h"
 #include "window/message_boxes.h"
+#include "window/window_design.h"
 
 namespace tavrel {
 
@@ -28,16 +33,9 @@ namespace {
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kDarkBlue(0x00, 0x00, 0xC0);
 
-QFont DesignFont(const QString& family, double points, bool bold = true) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-// The window's standard font, for the labels without a font of their own:
-// at 7.5 pt every instruction text fits its label, wrapped.
-QFont DefaultFont() { return DesignFont(QStringLiteral("MS Sans Serif"), 7.5, false); }
+const QString kInactiveText = QStringLiteral("Venster niet actief: klik hier en ga verder");
+// The widest text the clocks show.
+const QString kWidestTime = QStringLiteral("23:59:59");
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -67,44 +65,39 @@ bool PressesButton(const QEvent* event) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmTavrel"));
     setWindowTitle(QStringLiteral("Tavrel voor verwerking van uitslagen"));
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(DefaultFont());
     CreateControls();
+    ApplyScale(1.0);
 }
 
 MainWindow::~MainWindow() {
     // The controls are destroyed after this: none of their signals may reach
-    // the recorder then, which may already be gone.
+    // the recorder then, which may already be gone, nor may the
+    // application's and the screen's as the window goes.
     for (QObject* child : children()) child->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    if (watchedScreen_ != nullptr) disconnect(watchedScreen_, nullptr, this, nullptr);
+    if (windowHandle() != nullptr) disconnect(windowHandle(), nullptr, this, nullptr);
 }
 
 void MainWindow::CreateControls() {
     lblClock_ = new QLabel(this);
     lblClock_->setObjectName(QStringLiteral("lblClock"));
-    lblClock_->setGeometry(8, 8, 148, 49);
-    lblClock_->setFont(DesignFont(QStringLiteral("Courier New"), 24));
     lblClock_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetTextColour(lblClock_, Qt::black);
 
     lblChrono_ = new QLabel(this);
     lblChrono_->setObjectName(QStringLiteral("lblChrono"));
-    lblChrono_->setGeometry(160, 8, 164, 49);
-    lblChrono_->setFont(DesignFont(QStringLiteral("Courier New"), 24));
     lblChrono_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     SetTextColour(lblChrono_, kRed);
 
     // Lies over the race clock until the start.
     cmdStart_ = new QPushButton(QStringLiteral("START"), this);
     cmdStart_->setObjectName(QStringLiteral("cmdStart"));
-    cmdStart_->setGeometry(192, 8, 121, 49);
-    cmdStart_->setFont(DesignFont(QStringLiteral("Arial"), 12));
     cmdStart_->setDefault(true);
     cmdStart_->hide();
 
     txtBorstnr_ = new BibField(this);
     txtBorstnr_->setObjectName(QStringLiteral("txtBorstnr"));
-    txtBorstnr_->setGeometry(96, 64, 121, 41);
-    txtBorstnr_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     txtBorstnr_->setAlignment(Qt::AlignCenter);
     txtBorstnr_->hide();
 
@@ -112,16 +105,12 @@ void MainWindow::CreateControls() {
     // sizes it lays out and draws what is on screen, however long the race.
     lstFinish_ = new QListView(this);
     lstFinish_->setObjectName(QStringLiteral("lstFinish"));
-    lstFinish_->setGeometry(48, 112, 217, 484);
-    lstFinish_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     lstFinish_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstFinish_->setUniformItemSizes(true);
     lstFinish_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     txtTeller_ = new QLineEdit(this);
     txtTeller_->setObjectName(QStringLiteral("txtTeller"));
-    txtTeller_->setGeometry(160, 600, 105, 33);
-    txtTeller_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13.5));
     txtTeller_->setAlignment(Qt::AlignCenter);
     txtTeller_->setReadOnly(true);
 
@@ -129,13 +118,11 @@ void MainWindow::CreateControls() {
 
     lblAuteur_ = new QLabel(ContactText(), this);
     lblAuteur_->setObjectName(QStringLiteral("lblAuteur"));
-    lblAuteur_->move(142, 640);
-    lblAuteur_->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
     lblAuteur_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblAuteur_->setAttribute(Qt::WA_TranslucentBackground);
     SetTextColour(lblAuteur_, kDarkBlue);
-    lblAuteur_->adjustSize();
 
+    CreateInactiveCue();
     cmdStart_->raise();
 
     // Only these take the focus, in this order, until the race runs
@@ -167,14 +154,111 @@ void MainWindow::CreateLabels() {
     for (const LabelDesign& design : InstructionLabels()) {
         auto* label = new QLabel(QString::fromUtf8(design.text), this);
         label->setObjectName(QString::fromLatin1(design.name));
-        label->setGeometry(design.geometry);
-        label->setFont(design.points > 0 ? DesignFont(QStringLiteral("MS Sans Serif"), design.points) : DefaultFont());
         label->setAlignment(design.alignment | Qt::AlignTop);
-        label->setWordWrap(!design.sizesToText);
+        label->setWordWrap(!DesignOf(design.name).sizesToText);
         if (design.red) SetTextColour(label, kRed);
-        if (design.sizesToText) label->adjustSize();
         label->setVisible(design.shownAtFirst);
         labels_[design.index] = label;
+    }
+}
+
+void MainWindow::CreateInactiveCue() {
+    lblInactief_ = new QLabel(kInactiveText, this);
+    lblInactief_->setObjectName(QStringLiteral("lblInactief"));
+    lblInactief_->setAlignment(Qt::AlignCenter);
+    lblInactief_->setWordWrap(true);
+    lblInactief_->setAutoFillBackground(true);
+    QPalette palette = lblInactief_->palette();
+    palette.setColor(QPalette::Window, kRed);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    lblInactief_->setPalette(palette);
+    // A click on it reaches the window below, as anywhere else in it.
+    lblInactief_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblInactief_->stackUnder(txtBorstnr_);
+    lblInactief_->hide();
+}
+
+void MainWindow::ApplyScale(double scale) {
+    scale_ = scale;
+    setFixedSize(Scaled(kDesignSize, scale));
+    setFont(StandardFont(scale));
+    for (const ControlDesign& design : WindowDesign()) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(design.name), Qt::FindDirectChildrenOnly);
+        control->setFont(DesignFont(design, scale));
+        control->setGeometry(Scaled(design.geometry, scale));
+        if (design.sizesToText) control->adjustSize();
+    }
+    // The cue's text stands in the place of Label4.
+    const QRect band = Scaled(DesignOf("lblInactief").geometry, scale);
+    const QRect text = Scaled(DesignOf("Label4").geometry, scale);
+    lblInactief_->setContentsMargins(text.left() - band.left(), 0, band.right() - text.right(), 0);
+    // Every label's text inside its box: the clocks' widest time, the
+    // others' own text.
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (DesignOf(label->objectName().toStdString()).sizesToText) continue;
+        const bool clock = label == lblClock_ || label == lblChrono_;
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        label->setFont(
+            FittingFont(label->font(), clock ? kWidestTime : label->text(), label->contentsRect(), flags, label));
+    }
+}
+
+void MainWindow::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    // At a scaling of the screen such as 150 % a frame of whole pixels is a
+    // fraction of a logical one, and rounded: keep one logical pixel spare.
+    const double ratio = screen->devicePixelRatio();
+    if (ratio != std::round(ratio)) frame += QMargins(0, 0, 1, 1);
+    const double scale = FitScale(area.size(), frame);
+    if (scale != scale_) ApplyScale(scale);
+    if (!isVisible()) return;
+    // A window that now fits but was placed partly beyond the work area is
+    // moved into it.
+    const QRect framed = frameGeometry();
+    if (area.contains(framed)) return;
+    const int x = std::clamp(framed.x(), area.left(), std::max(area.left(), area.right() + 1 - framed.width()));
+    const int y = std::clamp(framed.y(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height()));
+    move(x, y);
+}
+
+void MainWindow::FollowScreen(QScreen* screen) {
+    if (watchedScreen_ != nullptr) disconnect(watchedScreen_, nullptr, this, nullptr);
+    watchedScreen_ = screen;
+    if (screen != nullptr) connect(screen, &QScreen::availableGeometryChanged, this, [this] { FitToScreen(); });
+    FitToScreen();
+}
+
+bool MainWindow::KeyboardElsewhere() const {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus == nullptr) return true;
+    // A question box of this program has it too.
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == focus) return false;
+    }
+    return true;
+}
+
+void MainWindow::ShowWhetherActive() {
+    const bool inactive =
+        !ended_ && shown_ && isVisible() && recorder_ != nullptr && recorder_->RaceRunning() && KeyboardElsewhere();
+    if (inactive == showsInactive_) return;
+    showsInactive_ = inactive;
+    lblInactief_->setVisible(inactive);
+    labels_[4]->setVisible(!inactive);
+    if (inactive) {
+        QPalette red = txtBorstnr_->palette();
+        red.setColor(QPalette::Base, kRed);
+        red.setColor(QPalette::Text, Qt::white);
+        txtBorstnr_->setPalette(red);
+        // The taskbar entry asks for attention until the window is active.
+        QApplication::alert(this);
+        Run(&RaceRecorder::WindowDeactivated);
+    } else {
+        txtBorstnr_->setPalette(QPalette());
+        Run(&RaceRecorder::WindowActivated);
     }
 }
 
@@ -183,7 +267,12 @@ void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
     presses_ = &presses;
     QCoreApplication::instance()->installEventFilter(this);
     connect(cmdStart_, &QPushButton::clicked, this, [this] { StartPressed(); });
-    connect(oneSecondTimer_, &QTimer::timeout, this, [this] { Run(&RaceRecorder::ClockTick); });
+    connect(oneSecondTimer_, &QTimer::timeout, this, [this] {
+        Run(&RaceRecorder::ClockTick);
+        // A window shown without ever being given the keyboard shows it too.
+        ShowWhetherActive();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { ShowWhetherActive(); });
     finishModel_ = new FinishListModel(recorder.List(), this);
     lstFinish_->setModel(finishModel_);
     connect(lstFinish_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -264,7 +353,13 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_ || event->spontaneous()) return;
+    if (event->spontaneous()) return;
+    if (!watchingScreen_) {
+        watchingScreen_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { FollowScreen(screen); });
+        FollowScreen(windowHandle()->screen());
+    }
+    if (shown_) return;
     shown_ = true;
     // Posted: it runs once show() has put the window on the screen.
     if (afterShown_) {
@@ -272,6 +367,13 @@ void MainWindow::showEvent(QShowEvent* event) {
             Run([&action](RaceRecorder&) { action(); });
         });
     }
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window manager's frame, known once it has framed the window, and a
+    // move within the screen's work area or out of it.
+    if (isVisible()) FitToScreen();
 }
 
 void MainWindow::AfterShown(std::function<void()> action) {

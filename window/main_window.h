@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QScreen;
 class QTimer;
 
 namespace tavrel {
@@ -30,13 +31,20 @@ class FinishListModel;
 // asks (Display()) and, once attached, turns the operator's clicks and keys
 // and the one-second tick into recorder operations.
 //
+// The window has the design's size (window_design.h) wherever that fits the
+// work area of its screen; where it does not, the whole window is drawn
+// smaller by one factor until it does, and again on each screen it is moved
+// to.
+//
+// During the race, while another program has the keyboard, the bib-number
+// field and the band around it turn red with a text that says so, the
+// taskbar entry asks for attention, and the recorder is told (for the
+// journal); once the window is active again all is as before.
+//
 // An error from the race record ends the program by EndWithError: nothing
 // runs after it, not even the clock.
 class MainWindow final : public QWidget, private RaceDisplay {
 public:
-    static constexpr int kClientWidth = 444;
-    static constexpr int kClientHeight = 662;
-
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -58,14 +66,29 @@ public:
     // What ends the program after an error was shown; by default, ExitAtOnce.
     void SetExitHandler(ExitProgram exitProgram) { exitProgram_ = std::move(exitProgram); }
 
+    // The factor the design is drawn at: 1, or less on a screen too small for it.
+    double Scale() const { return scale_; }
+    // Draws the whole window at `scale` times the design, as on a screen that
+    // needs it. REQUIRES: kSmallestScale <= scale <= 1.
+    void ApplyScale(double scale);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
     void CreateLabels();
+    void CreateInactiveCue();
+    // The scale that fits the window's screen, and the window inside its work area.
+    void FitToScreen();
+    void FollowScreen(QScreen* screen);
+    // Whether no window of this program has the keyboard.
+    bool KeyboardElsewhere() const;
+    // Shows, while the race runs, whether another program has the keyboard.
+    void ShowWhetherActive();
     // Runs a recorder operation; an error ends the program.
     void Run(const std::function<void(RaceRecorder&)>& operation);
     void RunCommand(KeyCommand command, std::uint64_t timestampMs);
@@ -107,6 +130,10 @@ private:
     bool shown_ = false;
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
+    double scale_ = 0;
+    bool watchingScreen_ = false;
+    QScreen* watchedScreen_ = nullptr;
+    bool showsInactive_ = false;
 
     QLabel* lblClock_ = nullptr;
     QLabel* lblChrono_ = nullptr;
@@ -116,6 +143,7 @@ private:
     QLineEdit* txtTeller_ = nullptr;
     QLabel* labels_[kLabelCount] = {};  // Label0 .. Label9, by index
     QLabel* lblAuteur_ = nullptr;
+    QLabel* lblInactief_ = nullptr;     // the cue while another program has the keyboard
     QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
 };
 

@@ -79,23 +79,44 @@ class Display:
     a program connecting just then is refused or cut off.
 
     With `window_manager`, a real one (openbox) runs on it, as on a desktop:
-    windows get frames, and a click gives the focus.
+    windows get frames, and a click gives the focus; `taskbar` pixels at the
+    bottom of the screen are kept from its windows, as a taskbar's are.
+
+    `screen` is its size ("1366x768"); `dpi`, when given, the dots per inch
+    that programs are told to draw at (Xft.dpi, which Qt scales by);
+    `keyboard`, when given, the layout of its keyboard ("be": Belgian AZERTY).
     """
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, screen="1280x1024", dpi=None, taskbar=0, keyboard=None):
         self.runtime = tempfile.mkdtemp(prefix="tavrel-xdg-")
         self.window_manager = None
+        self.screen = screen
         for _ in range(20):
             number = random.randrange(1000, 30000)
             if self._start(number) and self._answers():
+                if dpi:
+                    subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env(),
+                                   check=True)
+                if keyboard:
+                    subprocess.run(["setxkbmap", "-layout", keyboard], env=self.env(), check=True)
                 if window_manager:
                     # It is at work once it has run its start-up command. It
                     # names itself on the root window before that, and a window
                     # mapped between the two may never be shown.
                     ready = os.path.join(self.runtime, "window-manager-ready")
+                    config = []
+                    if taskbar:
+                        with open("/etc/xdg/openbox/rc.xml") as f:
+                            rc = f.read()
+                        rc = re.sub(r"<margins>.*?</margins>", f"<margins><bottom>{taskbar}</bottom></margins>", rc,
+                                    flags=re.S)
+                        path = os.path.join(self.runtime, "openbox-rc.xml")
+                        with open(path, "w") as f:
+                            f.write(rc)
+                        config = ["--config-file", path]
                     self.window_manager = subprocess.Popen(
-                        ["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)], env=self.env(),
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        ["openbox", "--sm-disable", *config, "--startup", "touch " + shlex.quote(ready)],
+                        env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                     try:
                         poll("the window manager", lambda: os.path.exists(ready))
                     except Timeout:
@@ -109,7 +130,7 @@ class Display:
     def _start(self, number):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -137,6 +158,16 @@ class Display:
         if check and result.returncode != 0:
             raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
+
+    def work_area(self):
+        """The part of the screen for windows, as the window manager says (else the screen): x, y, width, height."""
+        out = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=self.env(), capture_output=True,
+                             text=True).stdout
+        numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
+        if len(numbers) >= 4:
+            return tuple(int(n) for n in numbers[:4])
+        width, height = (int(n) for n in self.screen.split("x"))
+        return 0, 0, width, height
 
     def windows(self, title):
         out = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
@@ -199,16 +230,17 @@ class Race:
     `launch` replaces the whole command when the folder needs setting up in
     the same process (a private mount); `env` is added to the program's
     environment (a FakeWallClock's, say); `window_manager` runs one on the
-    display (see Display). `data` stands for the user's data folder
-    (XDG_DATA_HOME), where the journal and the emergency copies go; by default
-    a fresh one of this run's own, so no test writes into the data folder of
-    whoever runs it.
+    display, and `screen`, `dpi`, `taskbar` and `keyboard` describe it (see
+    Display).
+    `data` stands for the user's data folder (XDG_DATA_HOME), where the
+    journal and the emergency copies go; by default a fresh one of this run's
+    own, so no test writes into the data folder of whoever runs it.
     """
 
     running = set()  # the races started and not yet closed
 
     def __init__(self, folder=None, wrap=(), launch=None, copy=True, private_mount=False, env=None,
-                 window_manager=False, data=None):
+                 window_manager=False, data=None, screen="1280x1024", dpi=None, taskbar=0, keyboard=None):
         self.owns_folder = folder is None
         self.owns_data = data is None
         self.data = data or tempfile.mkdtemp(prefix="tavrel-data-")
@@ -218,7 +250,7 @@ class Race:
         self.program = os.path.join(self.folder, PROGRAM_NAME)
         if copy and not os.path.exists(self.program):
             shutil.copy2(EXECUTABLE, self.program)
-        self.display = Display(window_manager)
+        self.display = Display(window_manager, screen, dpi, taskbar, keyboard)
         self.main_window = None
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
@@ -353,12 +385,18 @@ class Race:
         self.focus(self.main_window)
         return self.main_window
 
+    def _xwd(self):
+        return subprocess.run(["xwd", "-silent", "-id", self.main_window], env=self.display.env(), check=True,
+                              capture_output=True).stdout
+
     def screenshot(self, path):
         """The main window as the X server shows it, as a PNG."""
-        dump = subprocess.run(["xwd", "-silent", "-id", self.main_window], env=self.display.env(), check=True,
-                              capture_output=True).stdout
         with open(path, "wb") as f:
-            f.write(xwd_to_png(dump))
+            f.write(xwd_to_png(self._xwd()))
+
+    def image(self):
+        """The main window's pixels as the X server shows them (an Image)."""
+        return xwd_image(self._xwd())
 
     # --- keys -----------------------------------------------------------------
 
@@ -410,6 +448,21 @@ class Race:
         """A real click at (x, y) of the screen."""
         self.display.xdotool("mousemove", str(x), str(y), "click", "1")
 
+    def frame_extents(self):
+        """The window manager's frame around the main window: left, right, top, bottom (0 without one)."""
+        out = subprocess.run(["xprop", "-id", self.main_window, "_NET_FRAME_EXTENTS"], env=self.display.env(),
+                             capture_output=True, text=True).stdout
+        numbers = re.findall(r"\d+", out.split("=", 1)[1]) if "=" in out else []
+        return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 0, 0)
+
+    def client_geometry(self):
+        """The main window's inside on the screen, as the X server has it: x, y, width, height."""
+        out = subprocess.run(["xwininfo", "-id", self.main_window], env=self.display.env(), capture_output=True,
+                             text=True, check=True).stdout
+        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out,
+                                 re.M))
+        return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
     def main_window_geometry(self):
         """The main window's inside on the screen: x, y, width, height."""
         out = self.display.xdotool("getwindowgeometry", "--shell", self.main_window)
@@ -433,6 +486,11 @@ class Race:
     def journal(self):
         """The lines of the race folder's journal, without their line ends; [] when there is none."""
         names = glob.glob(os.path.join(self.data, "tavrel", "journaal-*.txt"))
+        if WINE_PREFIX:
+            # In the prefix's %LOCALAPPDATA%, which holds the journals of every race folder of the
+            # test run: this one's bears the folder's name.
+            names = glob.glob(os.path.join(WINE_PREFIX, "drive_c", "users", "*", "AppData", "Local", "tavrel",
+                                           f"journaal-{os.path.basename(self.folder)}-*.txt"))
         assert len(names) <= 1, f"more than one journal: {names}"
         if not names:
             return []
@@ -513,8 +571,25 @@ class FakeWallClock:
         os.unlink(self.file)
 
 
-def xwd_to_png(dump):
-    """An xwd dump of a true-colour window of 24 or 32 bits a pixel as a PNG."""
+class Image:
+    """The pixels of a window: width, height, and at(x, y) as (red, green, blue)."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
+
+    def share(self, box, matches):
+        """The share of the pixels in `box` (x, y, width, height) for which matches((r, g, b)) holds."""
+        x0, y0, width, height = box
+        hits = sum(1 for y in range(y0, y0 + height) for x in range(x0, x0 + width) if matches(self.at(x, y)))
+        return hits / (width * height)
+
+
+def xwd_image(dump):
+    """An xwd dump of a true-colour window of 24 or 32 bits a pixel as an Image."""
     fields = struct.unpack(">25I", dump[:100])
     header_size, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
@@ -524,13 +599,23 @@ def xwd_to_png(dump):
     pixels = dump[header_size + 12 * ncolors:]
     step = bits_per_pixel // 8
     order = "little" if byte_order == 0 else "big"
-    rows = bytearray()
+    rgb = bytearray()
     for y in range(height):
         row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
-        rows.append(0)
         for x in range(0, width * step, step):
             value = int.from_bytes(row[x:x + step], order)
-            rows += bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+            rgb += bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+    return Image(width, height, bytes(rgb))
+
+
+def xwd_to_png(dump):
+    """An xwd dump of a true-colour window of 24 or 32 bits a pixel as a PNG."""
+    image = xwd_image(dump)
+    width, height = image.width, image.height
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        rows += image.rgb[3 * y * width:3 * (y + 1) * width]
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))

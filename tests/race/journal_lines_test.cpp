@@ -50,6 +50,8 @@ TEST(JournalLines, EveryActionWithWhatRedoesIt) {
          R"(NOODKOPIE map="/d/noodkopie-r-1a2b3c4d-20261222-101240")"},
         {"emergency copy failed", journal::EmergencyCopyFailed("Aanmaken van /d is mislukt: Read-only file system"),
          R"(NOODKOPIE_MISLUKT melding="Aanmaken van /d is mislukt: Read-only file system")"},
+        {"keyboard taken by another program", journal::WindowInactive(760), "VENSTER_INACTIEF wedstrijdtijd=0:12:40"},
+        {"keyboard back", journal::WindowActive(36000), "VENSTER_ACTIEF wedstrijdtijd=10:00:00"},
         {"lines missed", journal::Interrupted(3), "ONDERBROKEN gemist=3"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry, c.expected) << c.action;

@@ -219,6 +219,8 @@ TEST_F(Journal, AResumeIsJournaledOnceShownAndBeforeAnyAction) {
          "250"},
         {"a line inserted", [](RaceRecorder& r) { r.InsertPlaceholder(); },
          at + "250 TUSSENGEVOEGD regel=2 lijn=\"002  9:59:59\"", "250"},
+        {"the keyboard taken by another program", [](RaceRecorder& r) { r.WindowDeactivated(); },
+         at + "250 VENSTER_INACTIEF wedstrijdtijd=0:20:00", "250"},
     };
     const std::string started = at + "250 OPSTART " + map + " antwoord=verder";
     for (const auto& c : cases) {
@@ -244,6 +246,30 @@ TEST_F(Journal, AResumeIsJournaledOnceShownAndBeforeAnyAction) {
         EXPECT_EQ(ThisRun(), expected);
         EXPECT_EQ(FinishFile(), ListAsFile());
     }
+}
+
+// Presses while another program has the keyboard never reach this one: the
+// journal tells from when to when, in race time, once the race runs.
+TEST_F(Journal, TheKeyboardLostAndBackIsJournaledWithTheRaceTimeDuringTheRace) {
+    Prepare(StartupChoice::NewRace);
+    recorder->WindowDeactivated();  // before the start: no finish can be missed
+    recorder->WindowActivated();
+    At(10, 0, 0);
+    recorder->StartRace();
+    At(10, 12, 40, 318);
+    recorder->WindowDeactivated();
+    At(10, 13, 2, 5);
+    recorder->WindowActivated();
+    recorder->RecordFinish("");
+
+    const std::string day = "2026-12-22 ";
+    const Lines run = ThisRun();
+    ASSERT_EQ(run.size(), 7U) << ::testing::PrintToString(run);
+    EXPECT_EQ(run[3], day + "10:00:00.000 START start=10:00:00 druktijd=10:00:00.000");
+    EXPECT_EQ(run[4], day + "10:12:40.318 VENSTER_INACTIEF wedstrijdtijd=0:12:40");
+    EXPECT_EQ(run[5], day + "10:13:02.005 VENSTER_ACTIEF wedstrijdtijd=0:13:02");
+    EXPECT_EQ(run[6].rfind(day + "10:13:02.005 AANKOMST regel=1 ", 0), 0U) << run[6];
+    EXPECT_EQ(FinishFile(), "001  0:13:02\r\n") << "nothing else changes";
 }
 
 TEST_F(Journal, NoDataFolderMeansNoJournal) {

@@ -1,9 +1,12 @@
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "window/ctrl_keys.h"
 #include "window/key_commands.h"
 #include "window_fixture.h"
 
@@ -31,6 +34,83 @@ private:
     QWidget* widget_;
 };
 
+// A key or mouse event as the system delivers it, with its native codes; on
+// Windows the scan code (the extended bit as 0x100), the virtual key and the
+// modifiers' state as Qt 6 reports them. QEvent::None stands for the end of
+// the events queued together.
+struct SystemEvent {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode, virtualKey, nativeModifiers;
+    const char* text;
+    bool autoRepeat;
+
+    std::unique_ptr<QEvent> Event() const {
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
+            const Qt::MouseButton button = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            return std::make_unique<QMouseEvent>(type, QPointF(5, 5), QPointF(5, 5), button, button, modifiers);
+        }
+        return std::make_unique<QKeyEvent>(type, key, modifiers, scanCode, virtualKey, nativeModifiers,
+                                           QString::fromLatin1(text), autoRepeat);
+    }
+};
+
+// Windows' virtual keys and Qt's bits for the state of its modifiers.
+constexpr quint32 kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVk2 = 0x32, kVk4 = 0x34, kVk7 = 0x37,
+                  kVkDelete = 0x2E;
+constexpr quint32 kShiftLeft = 0x1, kControlLeft = 0x2, kAltLeft = 0x4, kAltRight = 0x40, kNumLock = 0x200,
+                  kExtended = 0x1000000;
+constexpr auto kNone = Qt::NoModifier;
+constexpr auto kCtrl = Qt::ControlModifier;
+constexpr auto kShift = Qt::ShiftModifier;
+constexpr auto kAlt = Qt::AltModifier;
+constexpr auto kPress = QEvent::KeyPress;
+constexpr auto kRelease = QEvent::KeyRelease;
+
+const SystemEvent kCtrlDown{kPress, Qt::Key_Control, kNone, 0x1D, kVkControl, kControlLeft | kNumLock, "", false};
+const SystemEvent kCtrlRepeat{kPress, Qt::Key_Control, kNone, 0x1D, kVkControl, kControlLeft | kNumLock, "", true};
+const SystemEvent kCtrlUp{kRelease, Qt::Key_Control, kNone, 0x1D, kVkControl, kNumLock, "", false};
+const SystemEvent kCtrlSeven{kPress, Qt::Key_7, kCtrl, 0x08, kVk7, kControlLeft | kNumLock, "", false};
+const SystemEvent kCtrlDelete{kPress, Qt::Key_Delete, kCtrl, 0x153, kVkDelete, kControlLeft | kNumLock | kExtended,
+                              "\x7f", false};
+const SystemEvent kShiftDown{kPress, Qt::Key_Shift, kNone, 0x2A, kVkShift, kShiftLeft | kNumLock, "", false};
+const SystemEvent kShiftUp{kRelease, Qt::Key_Shift, kNone, 0x2A, kVkShift, kNumLock, "", false};
+// The key of ' and 4 on a Belgian keyboard, with Shift.
+const SystemEvent kShiftFour{kPress, Qt::Key_4, kShift, 0x05, kVk4, kShiftLeft | kNumLock, "4", false};
+const SystemEvent kShiftFourUp{kRelease, Qt::Key_4, kShift, 0x05, kVk4, kShiftLeft | kNumLock, "4", false};
+const SystemEvent kShiftCtrlDown{
+    kPress, Qt::Key_Control, kShift, 0x1D, kVkControl, kShiftLeft | kControlLeft | kNumLock, "", false};
+const SystemEvent kShiftCtrlUp{kRelease, Qt::Key_Control, kShift, 0x1D, kVkControl, kShiftLeft | kNumLock, "", false};
+// AltGr: the left Ctrl first (above), then the right Alt, an extended key.
+const SystemEvent kRightAltDown{
+    kPress, Qt::Key_Alt, kCtrl, 0x138, kVkMenu, kControlLeft | kAltRight | kNumLock | kExtended, "", false};
+const SystemEvent kLeftAltDown{kPress, Qt::Key_Alt, kCtrl, 0x38, kVkMenu, kControlLeft | kAltLeft | kNumLock,
+                               "",     false};
+const SystemEvent kAltGrCtrlUp{kRelease, Qt::Key_Control, kAlt, 0x1D, kVkControl, kAltRight | kNumLock, "", false};
+const SystemEvent kRightAltUp{kRelease, Qt::Key_Alt, kNone, 0x138, kVkMenu, kNumLock | kExtended, "", false};
+// AltGr with the key of é and 2 on a Belgian keyboard types @.
+const SystemEvent kAltGrAt{kPress, Qt::Key_At, kCtrl | kAlt, 0x03, kVk2, kControlLeft | kAltRight | kNumLock,
+                           "@",    false};
+const SystemEvent kAltGrAtUp{kRelease, Qt::Key_At, kCtrl | kAlt, 0x03, kVk2, kControlLeft | kAltRight | kNumLock,
+                             "@",      false};
+const SystemEvent kClick{QEvent::MouseButtonPress, 0, kNone, 0, 0, 0, "", false};
+const SystemEvent kMouseMove{QEvent::MouseMove, 0, kNone, 0, 0, 0, "", false};
+const SystemEvent kSettled{QEvent::None, 0, kNone, 0, 0, 0, "", false};
+const QList<SystemEvent> kWindowsAltGrTwo{kCtrlDown, kRightAltDown, kAltGrAt, kAltGrAtUp, kAltGrCtrlUp, kRightAltUp};
+// Under X11 AltGr is a key of its own, ISO_Level3_Shift (codes of no use here).
+const SystemEvent kX11AltGrDown{kPress, Qt::Key_AltGr, kNone, 108, 0xFE03, 0, "", false};
+const SystemEvent kX11At{kPress, Qt::Key_At, Qt::GroupSwitchModifier, 11, 0x40, 0x80, "@", false};
+const SystemEvent kX11AtUp{kRelease, Qt::Key_At, Qt::GroupSwitchModifier, 11, 0x40, 0x80, "@", false};
+const SystemEvent kX11AltGrUp{kRelease, Qt::Key_AltGr, Qt::GroupSwitchModifier, 108, 0xFE03, 0x80, "", false};
+const QList<SystemEvent> kX11AltGrTwo{kX11AltGrDown, kX11At, kX11AtUp, kX11AltGrUp};
+// AltGr+2 as this system delivers it.
+#ifdef Q_OS_WIN
+const QList<SystemEvent> kAltGrTwo = kWindowsAltGrTwo;
+#else
+const QList<SystemEvent> kAltGrTwo = kX11AltGrTwo;
+#endif
+
 class KeyCommandsTest : public QObject {
     Q_OBJECT
 
@@ -46,6 +126,12 @@ private:
         if (!release) return;
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, text, autoRepeat);
         QApplication::sendEvent(run->Bib(), &up);
+    }
+
+    // A key event as the system delivers it, to the bib-number field.
+    void Send(const SystemEvent& key) {
+        const std::unique_ptr<QEvent> event = key.Event();
+        QApplication::sendEvent(run->Bib(), event.get());
     }
 
     void ReleaseKey(Qt::Key key) {
@@ -109,9 +195,17 @@ private slots:
             {"Ctrl alone, modifier reported", Qt::Key_Control, ctrl, false, KeyCommand::AttachBib},
             {"Ctrl+digit runs nothing", Qt::Key_7, ctrl, false, KeyCommand::None},
             {"Ctrl+Enter runs nothing", Qt::Key_Return, ctrl, false, KeyCommand::None},
-            {"Ctrl with Shift held runs nothing", Qt::Key_Control, shift, false, KeyCommand::None},
+            // On AZERTY keyboards the digits are typed with Shift, which may still be held.
+            {"Ctrl with Shift held attaches", Qt::Key_Control, shift, false, KeyCommand::AttachBib},
+            {"Ctrl with Shift held, both reported", Qt::Key_Control, shift | ctrl, false, KeyCommand::AttachBib},
+            {"a held Ctrl with Shift runs nothing", Qt::Key_Control, shift | ctrl, true, KeyCommand::None},
+            {"Ctrl+Shift+Enter runs nothing", Qt::Key_Return, shift | ctrl, false, KeyCommand::None},
             {"Shift with Ctrl held runs nothing", Qt::Key_Shift, ctrl, false, KeyCommand::None},
             {"Ctrl with Alt held runs nothing", Qt::Key_Control, alt, false, KeyCommand::None},
+            {"Ctrl with Alt and Shift held runs nothing", Qt::Key_Control, alt | shift, false, KeyCommand::None},
+            {"Alt with Ctrl held runs nothing", Qt::Key_Alt, ctrl, false, KeyCommand::None},
+            {"AltGr runs nothing", Qt::Key_AltGr, 0, false, KeyCommand::None},
+            {"Ctrl+Alt+Enter records", Qt::Key_Return, ctrl | alt, false, KeyCommand::RecordFinish},
             {"Enter records", Qt::Key_Return, 0, false, KeyCommand::RecordFinish},
             {"keypad Enter records", Qt::Key_Enter, int(Qt::KeypadModifier), false, KeyCommand::RecordFinish},
             {"Shift+Enter records", Qt::Key_Return, shift, false, KeyCommand::RecordFinish},
@@ -143,30 +237,34 @@ private slots:
         QCOMPARE(int(CommandFor(qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat)), command);
     }
 
+    // With NumLock off the keypad's keys type the digits printed on them:
+    // in the keypad's order from 1 to 9, then 0.
     void keypadDigit() {
-        const struct {
-            Qt::Key key;
-            char16_t digit;
-        } keypad[] = {
-            {Qt::Key_Insert, u'0'}, {Qt::Key_End, u'1'},    {Qt::Key_Down, u'2'},  {Qt::Key_PageDown, u'3'},
-            {Qt::Key_Left, u'4'},   {Qt::Key_Clear, u'5'},  {Qt::Key_Right, u'6'}, {Qt::Key_Home, u'7'},
-            {Qt::Key_Up, u'8'},     {Qt::Key_PageUp, u'9'},
+        const Qt::Key keypad[] = {Qt::Key_End,   Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Left,   Qt::Key_Clear,
+                                  Qt::Key_Right, Qt::Key_Home, Qt::Key_Up,       Qt::Key_PageUp, Qt::Key_Insert};
+        const auto typed = [&keypad](Qt::KeyboardModifiers modifiers) {
+            QString digits;
+            for (const Qt::Key key : keypad) {
+                const char16_t digit = KeypadDigit(key, modifiers);
+                digits += digit == 0 ? QChar(u'-') : QChar(digit);
+            }
+            return digits;
         };
-        for (const auto& key : keypad) {
-            QCOMPARE(KeypadDigit(key.key, Qt::KeypadModifier), key.digit);
-            QCOMPARE(KeypadDigit(key.key, Qt::KeypadModifier | Qt::ShiftModifier), key.digit);
-            QCOMPARE(KeypadDigit(key.key, Qt::NoModifier), char16_t(0));  // the main block's key
-        }
+        QCOMPARE(typed(Qt::KeypadModifier), QStringLiteral("1234567890"));
+        QCOMPARE(typed(Qt::KeypadModifier | Qt::ShiftModifier), QStringLiteral("1234567890"));
+        QCOMPARE(typed(Qt::NoModifier), QStringLiteral("----------"));  // the main block's keys
         for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Enter, Qt::Key_5, Qt::Key_Plus}) {
             QCOMPARE(KeypadDigit(key, Qt::KeypadModifier), char16_t(0));
         }
     }
 
+    // Of the first 256 characters, these may enter the field.
     void filter() {
+        QString passing;
         for (char16_t c = 0; c < 256; ++c) {
-            const bool passes = (c >= u'0' && c <= u'9') || c == u'\b';
-            QVERIFY2(FilterBibChar(c) == passes, qPrintable(QString::number(int(c))));
+            if (FilterBibChar(c)) passing += QChar(c);
         }
+        QCOMPARE(passing, QStringLiteral("\b0123456789"));
         QVERIFY(!FilterBibChar(u'\u0663'));  // a digit of another script
     }
 
@@ -299,13 +397,15 @@ private slots:
     }
 
     // The key-down is the command: the bib is on the line before Ctrl is let
-    // go, and letting go runs nothing more.
+    // go (on Windows once the events queued with it are handled), and
+    // letting go runs nothing more.
     void ctrlAttachesOnItsKeyDown() {
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         Type("33");
         SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
+        QCoreApplication::processEvents();
         Lines expected = five;
         expected[2] = QStringLiteral("003  0:12:40  33");
         QCOMPARE(run->ListLines(), expected);
@@ -331,6 +431,117 @@ private slots:
         Lines expected = five;
         expected[2] = QStringLiteral("003  0:12:40  9");
         QCOMPARE(run->ListLines(), expected);
+    }
+
+    // An AZERTY keyboard types the digits with Shift: typed so, the bib goes
+    // on the selected line with Ctrl pressed while Shift is still held, and
+    // the next runner's Enter records a line of its own.
+    void ctrlWithShiftStillHeldAttaches() {
+        FiveFinishes();
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        SendKey(Qt::Key_Shift, Qt::NoModifier, QString(), false, false);
+        SendKey(Qt::Key_4, Qt::ShiftModifier, QStringLiteral("4"));
+        SendKey(Qt::Key_4, Qt::ShiftModifier, QStringLiteral("4"));
+        SendKey(Qt::Key_Control, Qt::ShiftModifier);
+        ReleaseKey(Qt::Key_Shift);
+        Lines expected = five;
+        expected[2] = QStringLiteral("003  0:12:40  44");
+        QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->Bib()->text(), QString());
+        QCOMPARE(run->CurrentRow(), 3);
+        run->clock.Set(10, 15, 0);
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        expected << QStringLiteral("006  0:15:00");
+        QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // AltGr (with a digit: "@" or "#" on a Belgian keyboard) attaches nothing,
+    // in the key events the system delivers it as; the Ctrl key still does.
+    void altGrAttachesNothing() {
+        FiveFinishes();
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("9");
+        for (const SystemEvent& key : kAltGrTwo) Send(key);
+        QCoreApplication::processEvents();
+        QCOMPARE(run->ListLines(), five);
+        QCOMPARE(run->Bib()->text(), QStringLiteral("9"));
+        QCOMPARE(run->CurrentRow(), 2);
+
+        SendKey(Qt::Key_Control, Qt::ControlModifier);
+        Lines expected = five;
+        expected[2] = QStringLiteral("003  0:12:40  9");
+        QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // Windows sends a Ctrl ahead of AltGr: the command of a Ctrl waits there
+    // for what follows, and runs before it unless it is that Alt. The
+    // sequences are the key events as each system delivers them, the commands
+    // those that ran, in order.
+    void aCtrlsCommandAndAltGr_data() {
+        QTest::addColumn<CtrlKeys::AltGr>("altGr");
+        QTest::addColumn<QList<SystemEvent>>("keys");
+        QTest::addColumn<QList<int>>("commands");
+        using AltGr = CtrlKeys::AltGr;
+        const int attach = int(KeyCommand::AttachBib);
+        const struct {
+            const char* name;
+            AltGr altGr;
+            QList<SystemEvent> keys;
+            QList<int> commands;
+        } rows[] = {
+            {"Windows: Ctrl", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlUp}, {attach}},
+            {"Windows: Ctrl, nothing else queued", AltGr::CtrlThenAlt, {kCtrlDown, kSettled}, {attach}},
+            {"Windows: Ctrl held, then 7", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlSeven, kCtrlUp}, {attach}},
+            {"Windows: Ctrl held, then Delete",
+             AltGr::CtrlThenAlt,
+             {kCtrlDown, kCtrlDelete, kCtrlUp},
+             {attach, int(KeyCommand::DeleteLine)}},
+            {"Windows: a held Ctrl", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlRepeat, kCtrlRepeat, kCtrlUp}, {attach}},
+            {"Windows: Ctrl held, a click", AltGr::CtrlThenAlt, {kCtrlDown, kClick}, {attach}},
+            {"Windows: Ctrl held, the mouse moves", AltGr::CtrlThenAlt, {kCtrlDown, kMouseMove, kSettled}, {attach}},
+            {"Windows: Shift, 4, then Ctrl with Shift held",
+             AltGr::CtrlThenAlt,
+             {kShiftDown, kShiftFour, kShiftFourUp, kShiftCtrlDown, kShiftCtrlUp, kShiftUp},
+             {attach}},
+            {"Windows: AltGr", AltGr::CtrlThenAlt, {kCtrlDown, kRightAltDown, kAltGrCtrlUp, kRightAltUp}, {}},
+            {"Windows: AltGr, nothing else queued", AltGr::CtrlThenAlt, {kCtrlDown, kRightAltDown, kSettled}, {}},
+            {"Windows: AltGr+2 (@)", AltGr::CtrlThenAlt, kWindowsAltGrTwo, {}},
+            {"Windows: Ctrl and the left Alt as one", AltGr::CtrlThenAlt, {kCtrlDown, kLeftAltDown, kSettled}, {}},
+            {"X11: Ctrl", AltGr::OwnKey, {kCtrlDown}, {attach}},
+            {"X11: AltGr+2 (@)", AltGr::OwnKey, kX11AltGrTwo, {}},
+            {"X11: Shift, 4, then Ctrl with Shift held",
+             AltGr::OwnKey,
+             {kShiftDown, kShiftFour, kShiftCtrlDown},
+             {attach}},
+        };
+        for (const auto& row : rows) QTest::newRow(row.name) << row.altGr << row.keys << row.commands;
+    }
+
+    void aCtrlsCommandAndAltGr() {
+        QFETCH(CtrlKeys::AltGr, altGr);
+        QFETCH(QList<SystemEvent>, keys);
+        QFETCH(QList<int>, commands);
+        CtrlKeys ctrlKeys(altGr);
+        QList<int> ran;
+        const auto add = [&ran](KeyCommand command) {
+            if (command != KeyCommand::None) ran.append(int(command));
+        };
+        for (const SystemEvent& key : keys) {
+            if (key.type == QEvent::None) {
+                add(ctrlKeys.Settle());
+                continue;
+            }
+            const std::unique_ptr<QEvent> event = key.Event();
+            add(ctrlKeys.Before(*event));  // as the field sees what follows a Ctrl, before it is handled
+            if (key.type != QEvent::KeyPress) continue;
+            const auto& press = static_cast<const QKeyEvent&>(*event);
+            add(ctrlKeys.Pressed(press, CommandFor(press.key(), press.modifiers(), press.isAutoRepeat())));
+        }
+        QCOMPARE(ran, commands);
     }
 
     void aHeldCtrlRunsOnce() {

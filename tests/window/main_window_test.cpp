@@ -1,22 +1,143 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QWindow>
+
+#include <cmath>
 
 #include "race/finish_line.h"
 
 #include "window/fonts.h"
+#include "window/window_design.h"
 #include "window_fixture.h"
 
 namespace tavrel::testing {
+
+// Another program that takes the keyboard: a window that is none of this
+// program's widgets, made active.
+class AnotherProgram {
+public:
+    AnotherProgram() {
+        window_.setTitle(QStringLiteral("Update"));
+        window_.resize(300, 120);
+        window_.show();
+        window_.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window_)) qFatal("the other program's window never became active");
+    }
+
+private:
+    QWindow window_;
+};
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<WindowRun> run;
+
+    // The widest text a control shows in a race: its own, or for those whose
+    // text changes, the widest they may show.
+    static QString WidestText(const QWidget* control) {
+        const QString name = control->objectName();
+        if (name == QStringLiteral("lblClock") || name == QStringLiteral("lblChrono")) {
+            return QStringLiteral("23:59:59");
+        }
+        if (name == QStringLiteral("txtBorstnr")) return QStringLiteral("88888");
+        if (name == QStringLiteral("txtTeller")) return QStringLiteral("32767");
+        if (name == QStringLiteral("lstFinish")) return QStringLiteral("999  9:59:59  9999");
+        if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+        if (const auto* button = qobject_cast<const QPushButton*>(control)) return button->text();
+        return {};
+    }
+
+    // Where a control's text may go, in the window's coordinates.
+    static QRect TextRoom(const QWidget* control) {
+        const QStyle* style = control->style();
+        QRect room = control->rect();
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            room = label->contentsRect();
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->rect();
+            option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+            // The field's own margins around its text: 2 beside it, 1 above and below.
+            room = style->subElementRect(QStyle::SE_LineEditContents, &option, edit).adjusted(2, 1, -2, -1);
+        } else if (const auto* list = qobject_cast<const QListView*>(control)) {
+            // A long race's list has its scroll bar beside the lines.
+            room = list->viewport()->geometry();
+            if (!list->verticalScrollBar()->isVisible()) {
+                room.setWidth(room.width() - style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+            }
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+            // A line is as high as its font: only its width is bounded.
+            room.adjust(margin, 0, -margin, 0);
+        } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.rect = button->rect();
+            option.text = button->text();
+            room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        }
+        return room.translated(control->pos());
+    }
+
+    // The area `text` takes laid out in the control's room as the control
+    // lays it out, in the window's coordinates.
+    static QRect TextArea(const QWidget* control, const QString& text) {
+        int flags = Qt::AlignLeft | Qt::AlignTop;
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+            flags = int(edit->alignment());
+        } else if (qobject_cast<const QPushButton*>(control) != nullptr) {
+            flags = Qt::AlignCenter;
+        }
+        return control->fontMetrics().boundingRect(TextRoom(control), flags, text);
+    }
+
+    // Every control on show holds its widest text within itself.
+    void ExpectEveryTextFits(const char* state) {
+        for (const QWidget* control : run->window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QString text = WidestText(control);
+            if (!control->isVisible() || text.isEmpty()) continue;
+            const QRect room = TextRoom(control);
+            const QRect area = TextArea(control, text);
+            QVERIFY2(room.contains(area), qPrintable(QStringLiteral("%1, %2: \"%3\" needs %4x%5, has %6x%7")
+                                                         .arg(QString::fromLatin1(state), control->objectName(), text)
+                                                         .arg(area.width())
+                                                         .arg(area.height())
+                                                         .arg(room.width())
+                                                         .arg(room.height())));
+        }
+    }
+
+    // What each control on show takes, a label its text and any other
+    // control its whole box, lies clear of what every other one takes.
+    void ExpectNothingOverlaps(const char* state) {
+        QList<QPair<QString, QRect>> taken;
+        for (const QWidget* control : run->window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!control->isVisible()) continue;
+            QRect area = control->geometry();
+            if (const auto* label = qobject_cast<const QLabel*>(control)) {
+                if (label->text().isEmpty()) continue;  // an empty clock shows nothing
+                area = TextArea(label, WidestText(label));
+            }
+            for (const auto& [other, otherArea] : taken) {
+                QVERIFY2(!area.intersects(otherArea),
+                         qPrintable(QStringLiteral("%1: %2 lies over %3")
+                                        .arg(QString::fromLatin1(state), control->objectName(), other)));
+            }
+            taken.append({control->objectName(), area});
+        }
+    }
 
 private slots:
     void initTestCase() { InstallFontSubstitutes(); }
@@ -26,42 +147,179 @@ private slots:
         QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
-    void geometry_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("rect");
-        const struct {
-            const char* name;
-            QRect rect;
-        } controls[] = {
-            {"lblClock", {8, 8, 148, 49}},      {"lblChrono", {160, 8, 164, 49}},  {"cmdStart", {192, 8, 121, 49}},
-            {"Label1", {320, 8, 117, 41}},      {"txtBorstnr", {96, 64, 121, 41}}, {"Label4", {240, 64, 195, 33}},
-            {"lstFinish", {48, 112, 217, 484}}, {"Label2", {272, 112, 163, 41}},   {"Label6", {272, 152, 163, 57}},
-            {"Label3", {272, 216, 163, 65}},    {"Label7", {272, 288, 163, 57}},   {"Label8", {272, 368, 163, 41}},
-            {"Label9", {272, 416, 163, 73}},    {"Label5", {272, 520, 161, 113}},  {"txtTeller", {160, 600, 105, 33}},
-        };
-        for (const auto& control : controls) {
-            QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.rect;
-        }
-    }
-
-    void geometry() {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
+    void theContactIsShown() {
         run->Open(QStringLiteral("OK"));
-        QCOMPARE(run->window->size(), QSize(444, 662));
-        QWidget* control = run->window->findChild<QWidget*>(name);
-        QVERIFY(control != nullptr);
-        QCOMPARE(control->geometry(), rect);
-    }
-
-    void autoSizedLabelsKeepTheirPlace() {
-        run->Open(QStringLiteral("OK"));
-        QCOMPARE(run->Find<QLabel>("Label0")->pos(), QPoint(0, 608));
-        QCOMPARE(run->Find<QLabel>("lblAuteur")->pos(), QPoint(142, 640));
         QVERIFY(!run->Find<QLabel>("lblAuteur")->text().isEmpty());
 #ifdef TAVREL_DEFAULT_CONTACT
         QCOMPARE(run->Find<QLabel>("lblAuteur")->text(), QStringLiteral(TAVREL_DEFAULT_CONTACT));
 #endif
+    }
+
+    // The whole window at each scale a screen may ask for: every control of
+    // the design in its place, every text inside its control, and nothing
+    // on show over anything else, in each state of the window.
+    void theDesignAtEveryScale_data() {
+        QTest::addColumn<double>("scale");
+        for (int percent = 100; percent >= 40; percent -= 5) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %").arg(percent))) << percent / 100.0;
+        }
+    }
+
+    void theDesignAtEveryScale() {
+        QFETCH(double, scale);
+        if (QFontDatabase::families().isEmpty()) {
+            // Qt's offscreen platform has no fonts on Windows; the Windows build measures this on
+            // its own platform instead.
+            QSKIP("no fonts to measure on this platform");
+        }
+        MainWindow& window = run->Open(QStringLiteral("OK"));
+        const auto check = [&](const char* state) {
+            // A tick shows the time of day.
+            QMetaObject::invokeMethod(window.findChild<QTimer*>(QStringLiteral("cmdKlok")), "timeout");
+            window.ApplyScale(scale);
+            QCOMPARE(window.size(), Scaled(kDesignSize, scale));
+            for (const ControlDesign& design : WindowDesign()) {
+                const QWidget* control = run->Find<QWidget>(design.name);
+                QVERIFY2(control != nullptr, design.name);
+                const QRect place = Scaled(design.geometry, scale);
+                QCOMPARE(control->pos(), place.topLeft());
+                if (!design.sizesToText) QCOMPARE(control->size(), place.size());
+                QVERIFY2(window.rect().contains(control->geometry()), design.name);
+            }
+            ExpectEveryTextFits(state);
+            ExpectNothingOverlaps(state);
+        };
+        check("awaiting the start");
+        run->Start()->click();
+        check("running");
+        AnotherProgram other;
+        QTRY_VERIFY(run->Find<QLabel>("lblInactief")->isVisible());
+        check("running, another program has the keyboard");
+    }
+
+    // On each screen the window takes the largest size at which it fits the
+    // screen's work area with its frame, in the design's proportions, and
+    // every text fits; where the design fits, it is the design. Moved to
+    // another screen, it follows.
+    void theWindowFitsEachScreen() {
+        QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2) QSKIP("the platform shows one screen: run with tests/window/screens.json");
+        MainWindow& window = run->OpenRunning();
+        screens.append(screens.first());  // and back
+        for (QScreen* screen : screens) {
+            window.windowHandle()->setScreen(screen);
+            const QRect area = screen->availableGeometry();
+            QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                         qPrintable(QStringLiteral("%1: the window at %2,%3 %4x%5 is outside %6,%7 %8x%9")
+                                        .arg(screen->name())
+                                        .arg(window.frameGeometry().x())
+                                        .arg(window.frameGeometry().y())
+                                        .arg(window.frameGeometry().width())
+                                        .arg(window.frameGeometry().height())
+                                        .arg(area.x())
+                                        .arg(area.y())
+                                        .arg(area.width())
+                                        .arg(area.height())));
+            const QSize size = window.size();
+            const QMargins frame = window.windowHandle()->frameMargins();
+            const bool fitsAsDesigned = area.width() >= kDesignSize.width() + frame.left() + frame.right() &&
+                                        area.height() >= kDesignSize.height() + frame.top() + frame.bottom();
+            if (fitsAsDesigned) {
+                QCOMPARE(size, kDesignSize);
+            } else {
+                // As large as fits: one more pixel of height would not, or two
+                // where the screen's scaling rounds the frame.
+                QVERIFY2(window.frameGeometry().height() >= area.height() - 1, qPrintable(screen->name()));
+                QVERIFY2(std::abs(double(size.width()) / size.height() -
+                                  double(kDesignSize.width()) / kDesignSize.height()) < 0.005,
+                         qPrintable(screen->name()));
+            }
+            qInfo("%s: %dx%d", qPrintable(screen->name()), size.width(), size.height());
+            // Qt's offscreen platform has no fonts on Windows: the texts are measured on its own
+            // platform instead (theDesignAtEveryScale).
+            if (QFontDatabase::families().isEmpty()) continue;
+            ExpectEveryTextFits(qPrintable(screen->name()));
+            ExpectNothingOverlaps(qPrintable(screen->name()));
+        }
+    }
+
+    // The share of the pixels of `rect` in `image` that are the cue's red.
+    static double RedShare(const QImage& image, const QRect& rect) {
+        int red = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) red += image.pixelColor(x, y) == QColor(0xFF, 0, 0);
+        }
+        return double(red) / (rect.width() * rect.height());
+    }
+
+    // While another program has the keyboard during the race, the window
+    // shows it and the journal notes when, in race time; once the window is
+    // active again all is as it was, and typing goes on in the field.
+    void anotherProgramWithTheKeyboardIsShownAndJournaled() {
+        QApplication::setCursorFlashTime(0);  // the caret does not blink between two looks
+        MainWindow& window = run->OpenRunning();
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QTest::keyClicks(run->Bib(), QStringLiteral("12"));
+        const QImage before = window.grab().toImage();
+        auto* cue = run->Find<QLabel>("lblInactief");
+        QVERIFY(cue->isHidden());
+        const QRect field = run->Bib()->geometry();
+        const QRect band = cue->geometry();
+        QVERIFY(RedShare(before, band) < 0.05);  // Label4's red text
+        {
+            run->clock.Set(10, 12, 40);
+            const AnotherProgram other;
+            QTRY_VERIFY(cue->isVisible());
+            QCOMPARE(cue->text(), QStringLiteral("Venster niet actief: klik hier en ga verder"));
+            QVERIFY(run->Find<QLabel>("Label4")->isHidden());
+            const QImage shown = window.grab().toImage();
+            QVERIFY2(RedShare(shown, field.adjusted(4, 4, -4, -4)) > 0.7, "the field is red");
+            QVERIFY2(RedShare(shown, QRect(band.left(), band.top(), field.left() - band.left(), band.height())) == 1.0,
+                     "the band beside it is red");
+            QVERIFY2(RedShare(shown, band) > 0.7, "the band is red");
+            QCOMPARE(run->JournalEntries().last(), QStringLiteral("VENSTER_INACTIEF wedstrijdtijd=0:12:40"));
+            run->clock.Set(10, 13, 2);
+        }
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(cue->isHidden());
+        QVERIFY(run->Find<QLabel>("Label4")->isVisible());
+        QCOMPARE(run->JournalEntries().last(), QStringLiteral("VENSTER_ACTIEF wedstrijdtijd=0:13:02"));
+        QCOMPARE(run->JournalEntries().filter(QStringLiteral("VENSTER_")).size(), 2);
+        QCOMPARE(window.grab().toImage(), before);
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
+        QTest::keyClicks(run->Bib(), QStringLiteral("3"));
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines().last(), QStringLiteral("002  0:13:02  123"));
+    }
+
+    // Before the start a lost keyboard costs no finish, and a question of
+    // the program's own has the keyboard: neither shows the cue.
+    void theCueIsForAnotherProgramDuringTheRace() {
+        MainWindow& window = run->Open(QStringLiteral("OK"));
+        auto* cue = run->Find<QLabel>("lblInactief");
+        {
+            const AnotherProgram other;
+            QTest::qWait(50);
+            QVERIFY(cue->isHidden());
+        }
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        run->Start()->click();
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        bool cueWhileAsking = true;
+        run->boxes->AnswerWhen(QStringLiteral("Nee"), [&] {
+            const QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr || !box->isActiveWindow()) return false;
+            QCoreApplication::processEvents();
+            cueWhileAsking = cue->isVisible();
+            return true;
+        });
+        QTest::keyClick(run->Bib(), Qt::Key_Delete);
+        QCOMPARE(run->boxes->Pending(), 0);
+        QVERIFY(!cueWhileAsking);
+        QVERIFY(cue->isHidden());
+        QCOMPARE(run->JournalEntries().filter(QStringLiteral("VENSTER_")), QStringList());
     }
 
     // The design sets each text in a box of fixed size: wrapped, it must fit.
@@ -72,18 +330,9 @@ private slots:
             QSKIP("no fonts to measure on this platform");
         }
         run->Open(QStringLiteral("OK"));
-        for (QLabel* label : run->window->findChildren<QLabel*>()) {
-            if (label->text().isEmpty()) continue;
-            const QFontMetrics metrics(label->font());
-            const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 10000),
-                                                      int(label->alignment()) | Qt::TextWordWrap, label->text());
-            QVERIFY2(needed.height() <= label->height() && needed.width() <= label->width(),
-                     qPrintable(label->objectName() + QStringLiteral(" needs %1x%2, has %3x%4")
-                                                          .arg(needed.width())
-                                                          .arg(needed.height())
-                                                          .arg(label->width())
-                                                          .arg(label->height())));
-        }
+        ExpectEveryTextFits("awaiting the start");
+        run->Start()->click();
+        ExpectEveryTextFits("running");
     }
 
     void startupQuestion() {

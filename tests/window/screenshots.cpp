@@ -1,11 +1,16 @@
 // Renders the window in both phases to PNG files, for the README:
-//   screenshots OUTPUT_DIR   (writes window-awaiting-start.png, window-running.png)
+//   screenshots OUTPUT_DIR
+// writes window-awaiting-start.png, window-running.png, window-inactive.png
+// (while another program has the keyboard) and window-scaled-150.png (on a
+// 1366x768 screen at 150 %), on screens of the offscreen platform.
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -13,7 +18,9 @@
 #include "window_fixture.h"
 
 int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVREL_SCREENS);
     QApplication app(argc, argv);
+    QApplication::setCursorFlashTime(0);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
         return 2;
@@ -46,5 +53,27 @@ int main(int argc, char* argv[]) {
     tick();
     QTest::keyClicks(run.Bib(), QStringLiteral("31"));
     saved = run.window->grab().save(out.filePath(QStringLiteral("window-running.png"))) && saved;
+
+    {
+        // Another program takes the keyboard.
+        QWindow other;
+        other.resize(300, 120);
+        other.show();
+        other.requestActivate();
+        saved = QTest::qWaitForWindowActive(&other) &&
+                QTest::qWaitFor([&run] { return run.Find<QLabel>("lblInactief")->isVisible(); }) &&
+                run.window->grab().save(out.filePath(QStringLiteral("window-inactive.png"))) && saved;
+    }
+    run.window->activateWindow();
+    saved = QTest::qWaitForWindowActive(run.window.get()) && saved;
+
+    bool scaled = false;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() != QStringLiteral("1366x768 at 150 %")) continue;
+        run.window->windowHandle()->setScreen(screen);
+        scaled = QTest::qWaitFor([&run] { return run.window->size() != QSize(444, 662); }) &&
+                 run.window->grab().save(out.filePath(QStringLiteral("window-scaled-150.png")));
+    }
+    saved = scaled && saved;
     return saved ? 0 : 1;
 }

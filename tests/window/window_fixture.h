@@ -11,8 +11,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <sstream>
 
 #include "box_answerer.h"
+#include "race/data_folder.h"
+#include "race/os.h"
 #include "support/fakes.h"
 #include "window/main_window.h"
 
@@ -26,6 +29,7 @@ struct WindowRun {
     // The window system stamps its events on the same clock in a test.
     PressClock presses{clock.Monotonic(), clock.Monotonic()};
     FaultyFileSystem fs;
+    TempDir data;  // the user's data folder, with the journal
     std::unique_ptr<BoxAnswerer> boxes;
     std::unique_ptr<RaceRecorder> recorder;  // destroyed after the window
     std::unique_ptr<MainWindow> window;
@@ -54,7 +58,8 @@ struct WindowRun {
     MainWindow& Create() {
         window.reset();
         window = std::make_unique<MainWindow>();
-        recorder = std::make_unique<RaceRecorder>(window->Display(), clock, clock.Monotonic(), fs, dir.Path());
+        recorder = std::make_unique<RaceRecorder>(window->Display(), clock, clock.Monotonic(), fs, dir.Path(),
+                                                  DataFolder{&SystemFileSystem(), data.Path()});
         window->Attach(*recorder, presses);
         window->SetExitHandler([this](int status) { exitStatus = status; });
         return *window;
@@ -120,6 +125,16 @@ struct WindowRun {
         return text;
     }
     std::string FinishFile() const { return dir.Read("finish.txt").value_or("<missing>"); }
+
+    // The journal's lines, each without its time stamp and line end.
+    QStringList JournalEntries() const {
+        QStringList entries;
+        std::istringstream text(data.Read(JournalFileName(dir.Path())).value_or(""));
+        for (std::string line; std::getline(text, line);) {
+            if (line.size() > 24) entries.append(QString::fromStdString(line.substr(24, line.size() - 25)));
+        }
+        return entries;
+    }
 };
 
 }  // namespace tavrel::testing

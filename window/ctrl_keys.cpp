@@ -1,0 +1,46 @@
+#include "window/ctrl_keys.h"
+
+#include <QKeyEvent>
+
+#include <utility>
+
+namespace tavrel {
+
+KeyCommand CtrlKeys::Pressed(const QKeyEvent& press, KeyCommand command) {
+    if (altGr_ != AltGr::CtrlThenAlt || press.key() != Qt::Key_Control || command == KeyCommand::None) {
+        return command;
+    }
+    waiting_ = command;
+    timestamp_ = press.timestamp();
+    return KeyCommand::None;
+}
+
+KeyCommand CtrlKeys::Before(const QEvent& event) {
+    if (!Waiting()) return KeyCommand::None;
+    switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride: {
+            const int key = static_cast<const QKeyEvent&>(event).key();
+            // The Ctrl's own key-down on its way to the window, or repeated.
+            if (key == Qt::Key_Control) return KeyCommand::None;
+            if (key == Qt::Key_Alt || key == Qt::Key_AltGr) {
+                waiting_ = KeyCommand::None;
+                return KeyCommand::None;
+            }
+            return Settle();
+        }
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::ContextMenu: return Settle();
+        default: return KeyCommand::None;  // a move of the mouse changes nothing
+    }
+}
+
+KeyCommand CtrlKeys::Settle() { return std::exchange(waiting_, KeyCommand::None); }
+
+}  // namespace tavrel
