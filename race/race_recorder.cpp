@@ -149,13 +149,13 @@ void RaceRecorder::SelectLine(int index) {
 
 void RaceRecorder::WindowDeactivated() {
     if (!raceRunning_) return;
-    JournalResume();
+    stored_.JournalResume(journal_);
     journal_.Write(journal::WindowInactive(raceClock_.RaceTimeNow()));
 }
 
 void RaceRecorder::WindowActivated() {
     if (!raceRunning_) return;
-    JournalResume();
+    stored_.JournalResume(journal_);
     journal_.Write(journal::WindowActive(raceClock_.RaceTimeNow()));
 }
 

@@ -15,7 +15,7 @@
 
 #include "box_answerer.h"
 #include "race/data_folder.h"
-#include "race/os.h"
+#include "race/os/os.h"
 #include "support/fakes.h"
 #include "window/main_window.h"
 
