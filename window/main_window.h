@@ -66,8 +66,6 @@ public:
     // What ends the program after an error was shown; by default, ExitAtOnce.
     void SetExitHandler(ExitProgram exitProgram) { exitProgram_ = std::move(exitProgram); }
 
-    // The factor the design is drawn at: 1, or less on a screen too small for it.
-    double Scale() const { return scale_; }
     // Draws the whole window at `scale` times the design, as on a screen that
     // needs it. REQUIRES: kSmallestScale <= scale <= 1.
     void ApplyScale(double scale);
