@@ -100,7 +100,7 @@ lint-windows: windows-configure
 # build/tavrel_<version>_amd64.deb (into /opt/tavrel), and build-windows/tavrel-<version>-windows.zip.
 package: build windows-configure
 	cd build && cpack -G "TGZ;DEB"
-	cmake --build build-windows -j $(JOBS) --target tavrel
+	cmake --build --preset windows -j $(JOBS) --target tavrel
 	cd build-windows && cpack -G ZIP
 
 bench: build
@@ -112,7 +112,7 @@ bench: build
 screenshots: build windows-configure
 	mkdir -p docs
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
-	cmake --build build-windows -j $(JOBS) --target tavrel
+	cmake --build --preset windows -j $(JOBS) --target tavrel
 	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \
 	    TAVREL_WINE_PREFIX=$(CURDIR)/build-windows/wine-screenshot python3 screenshot.py $(CURDIR)/docs/window-windows.png
 
