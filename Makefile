@@ -57,12 +57,9 @@ build-asan: deps
 
 # build-windows/tavrel.exe, built with mingw-w64 against a static Qt for Windows (built once per
 # machine by cmake/windows-qt.sh, kept in ~/.cache/tavrel), and every test of it under wine.
-# A test that fails is run once more: under wine on a heavily loaded machine, end-to-end tests
-# have been seen to time out waiting for the start-up question to be mapped, and the rerun
-# says whether it was that or a fault that stays.
 windows: windows-configure
 	cmake --build --preset windows -j $(JOBS)
-	ctest --preset windows -j $(JOBS) --repeat until-pass:2
+	ctest --preset windows -j $(JOBS)
 
 # The windows preset takes the Qt prefix from TAVREL_WINDOWS_QT; a build-windows/ of another Qt is
 # made anew.
