@@ -64,7 +64,7 @@ windows: windows-configure
 # The windows preset takes the Qt prefix from TAVREL_WINDOWS_QT; a build-windows/ of another Qt is
 # made anew.
 windows-configure: deps
-	export TAVREL_WINDOWS_QT=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && \
+	TAVREL_WINDOWS_QT=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && export TAVREL_WINDOWS_QT && \
 	{ grep -qsF "$$TAVREL_WINDOWS_QT/" build-windows/CMakeCache.txt || rm -rf build-windows; } && \
 	cmake --preset windows
 
