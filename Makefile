@@ -1,31 +1,44 @@
-# make run   set up this machine, build, and start the program
-# make test  set up this machine, build, and run every test: also under the sanitizers and as a
-#            Windows program under wine; then a short fuzz run and the lint
+# make run   set up this machine for building and running, build the program, and start it
+# make test  set up this machine for the tests too, build, and run every test: also under the
+#            sanitizers and as a Windows program under wine; then a short fuzz run and the lint
+#
+# The builds are CMakePresets.json's: default (build/), asan (build-asan/), fuzz (build-fuzz/) and
+# windows (build-windows/).
 
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev fonts-liberation xvfb xauth xdotool strace x11-apps x11-xserver-utils \
-            x11-utils x11-xkb-utils openbox python3 util-linux \
-            clang libclang-rt-14-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
+# What building and running the program needs.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation
+# What the tests, the benchmarks and the Windows build need besides. libclang-rt-dev is the clang
+# runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
+            x11-apps x11-xserver-utils x11-utils x11-xkb-utils openbox util-linux \
+            clang libclang-rt-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
             fonts-wine faketime lintian xdg-user-dirs
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
 
-.PHONY: run test deps build build-asan windows windows-configure fuzz lint package bench screenshots clean
+.PHONY: run test deps deps-run build build-asan windows windows-configure fuzz lint lint-windows package \
+        bench screenshots clean
 
-run: build
+# build/ as it is when it is there (make test's); else configured for the program alone, as its
+# tests and benchmarks need the test packages.
+run: deps-run
+	[ -f build/CMakeCache.txt ] || cmake --preset default -DBUILD_TESTING=OFF -DTAVREL_BENCH=OFF
+	cmake --build --preset default -j $(JOBS) --target tavrel
 	./build/tavrel
 
 test: build build-asan
-	ctest --test-dir build --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ctest --preset default -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
 	$(MAKE) --no-print-directory windows
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory lint
+	$(MAKE) --no-print-directory lint-windows
 
-deps:
+deps: PACKAGES = $(RUN_PACKAGES) $(TEST_PACKAGES)
+deps-run: PACKAGES = $(RUN_PACKAGES)
+deps deps-run:
 	@missing=$$(for p in $(PACKAGES); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
@@ -35,52 +48,49 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_BENCH=OFF
-	cmake --build build-asan -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
 
 # build-windows/tavrel.exe, built with mingw-w64 against a static Qt for Windows (built once per
 # machine by cmake/windows-qt.sh, kept in ~/.cache/tavrel), and every test of it under wine.
-# A test that fails is run once more: under wine on a heavily loaded machine, end-to-end tests
-# have been seen to time out waiting for the start-up question to be mapped, and the rerun
-# says whether it was that or a fault that stays.
 windows: windows-configure
-	cmake --build build-windows -j $(JOBS)
-	ctest --test-dir build-windows --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
+# The windows preset takes the Qt prefix from TAVREL_WINDOWS_QT; a build-windows/ of another Qt is
+# made anew.
 windows-configure: deps
-	qt=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && \
-	{ grep -qsF "$$qt/" build-windows/CMakeCache.txt || rm -rf build-windows; } && \
-	"$$qt/bin/qt-cmake" -S . -B build-windows -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
-	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DTAVREL_BENCH=OFF
+	TAVREL_WINDOWS_QT=$$(JOBS=$(JOBS) cmake/windows-qt.sh) && export TAVREL_WINDOWS_QT && \
+	{ grep -qsF "$$TAVREL_WINDOWS_QT/" build-windows/CMakeCache.txt || rm -rf build-windows; } && \
+	cmake --preset windows
 
-# A short run of each fuzz target; what it finds is kept in build-fuzz/corpus.
+# A short run of each fuzz target (its test in build-fuzz/); what it finds is kept in
+# build-fuzz/corpus.
 fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	    -DTAVREL_FUZZ=ON -DTAVREL_WINDOW=OFF -DTAVREL_BENCH=OFF
-	cmake --build build-fuzz -j $(JOBS) --target start_time_fuzz finish_file_fuzz
-	for target in start_time finish_file; do \
-	    mkdir -p build-fuzz/corpus/$$target && \
-	    ./build-fuzz/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
-	done
+	cmake --preset fuzz -DTAVREL_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 
 # The code as .clang-format lays it out, and clean under .clang-tidy: every source as this machine
-# builds it, and every source of the Windows build once more as mingw-w64 builds it, so that the
-# Windows half is analysed too. clang targets mingw-w64 and takes its C++ library from the cross
-# compiler; the compiler's own intrinsics headers are clang's.
+# builds it (make lint), and every source of the Windows build once more as mingw-w64 builds it
+# (make lint-windows, which needs Qt for Windows), so that the Windows half is analysed too. clang
+# targets mingw-w64 and takes its C++ library from the cross compiler; the compiler's own
+# intrinsics headers are clang's.
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 MINGW_CXX = x86_64-w64-mingw32-g++-posix
 MINGW_TIDY_ARGS = --extra-arg=--target=x86_64-w64-mingw32 $(addprefix --extra-arg=-isystem, \
     $(shell $(MINGW_CXX) -xc++ -E -v /dev/null 2>&1 | sed -n '/^#include <...>/,/^End/p' | grep '/include/c++'))
 WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p' build-windows/compile_commands.json \
     | grep -v '^build-windows/' | sort -u)
-lint: build windows-configure
+lint: build
 	clang-format --dry-run --Werror $(SOURCES)
 	git ls-files '*.cpp' ':!race/os/os_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+
+lint-windows: windows-configure
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)
 
 # The folder to copy to the finish-line laptop: build/tavrel-<version>-Linux.tar.gz and
@@ -89,7 +99,7 @@ lint: build windows-configure
 package: build windows-configure
 	cd build && cpack -G TGZ
 	cmake --build build --target deb
-	cmake --build build-windows -j $(JOBS) --target tavrel
+	cmake --build --preset windows -j $(JOBS) --target tavrel
 	cd build-windows && cpack -G ZIP
 
 bench: build
@@ -103,7 +113,7 @@ screenshots: build windows-configure
 	mkdir -p docs
 	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
 	TAVREL_SCREENSHOT_DIR=$(CURDIR)/docs ctest --test-dir build -R e2e_install --output-on-failure
-	cmake --build build-windows -j $(JOBS) --target tavrel
+	cmake --build --preset windows -j $(JOBS) --target tavrel
 	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \
 	    TAVREL_WINE_PREFIX=$(CURDIR)/build-windows/wine-screenshot python3 screenshot.py $(CURDIR)/docs/window-windows.png
 

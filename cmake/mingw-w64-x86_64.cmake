@@ -1,13 +1,15 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the POSIX thread
 # model, for std::thread), linked statically so that no MinGW DLL is needed.
-# The program and its window are built with cmake/windows-qt.sh's Qt, whose
-# qt-cmake chain-loads this file.
+# Qt for Windows is built with it (cmake/windows-qt.sh), and the program and
+# its window are built with that Qt, whose qt-cmake chain-loads this file.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_AR x86_64-w64-mingw32-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB x86_64-w64-mingw32-gcc-ranlib-posix CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

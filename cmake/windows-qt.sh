@@ -6,10 +6,10 @@
 #   cmake/windows-qt.sh --prefix  only print where it is (or will be)
 #
 # The prefix lies outside the work tree, in $XDG_CACHE_HOME/tavrel (else ~/.cache/tavrel), named
-# by the Qt version and a hash of this script (which holds the toolchain Qt is built with), so a
-# changed build makes a new prefix and a finished one is never rebuilt. It counts only when
-# complete: installed into a staging folder first, marked complete at the end. Two runs at once
-# wait for each other.
+# by the Qt version and a hash of this script and of the toolchain file it builds with (the
+# project's own, cmake/mingw-w64-x86_64.cmake), so a changed build makes a new prefix and a
+# finished one is never rebuilt. It counts only when complete: installed into a staging folder
+# first, marked complete at the end. Two runs at once wait for each other.
 #
 # The source comes through a private apt configuration (a deb-src entry for the Debian archive
 # this machine already uses); the system's apt configuration and caches are left as they are.
@@ -23,7 +23,8 @@ jobs=${JOBS:-$(nproc)}
 qt_source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev-tools)
 qt_version=${qt_source_version%%+*}
 qt_version=${qt_version%%-*}
-key=$(sha256sum <"$0" | cut -c1-12)
+toolchain_source="$(cd "$(dirname "$0")" && pwd)/mingw-w64-x86_64.cmake"
+key=$(cat "$0" "$toolchain_source" | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tavrel
 prefix="$cache/qt-$qt_version-windows-x86_64-$key"
 
@@ -96,23 +97,11 @@ dpkg-source -x "$work/download"/qt6-base_*.dsc "$work/source" >&2
 rm -rf "$work/download"
 
 stage "configuring"
-# Kept in the prefix: Qt's own CMake files name it as the toolchain to chain-load.
+# The project's own toolchain file, kept in the prefix: Qt's own CMake files name it as the
+# toolchain to chain-load.
 mkdir -p "$prefix"
 toolchain="$prefix/mingw-w64-x86_64.cmake"
-cat >"$toolchain" <<'EOF'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_AR x86_64-w64-mingw32-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB x86_64-w64-mingw32-gcc-ranlib-posix CACHE FILEPATH "")
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
+cp "$toolchain_source" "$toolchain"
 mkdir -p "$work/build"
 cd "$work/build"
 # Wintab is not in Debian's source (no tablet events); DirectWrite 3 needs Direct2D in 6.4

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Runs a Windows program of the build under wine:  wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+# Without a program, it only makes the prefix.
 #
 # PREFIX is the wine prefix of the build's tests, made on first use (by one caller at a time):
 # without Mono or Gecko, with the fonts the window names or their metric equivalents, since
@@ -7,14 +8,21 @@
 # begin with QT_: a test passes them as WINEQT_..., which reach the program without the WINE.
 # A program that crashes ends (no debugger is started that would keep it open), and no menu
 # builder is started, which can hang in a fresh prefix and keep the wine server up.
+#
+# The prefix is made for the wine installed, and made anew when that changes. Wine's own check
+# for a changed wine is turned off in it: wine compares the time of its wine.inf with the one
+# the prefix last saw, and a test's fake clock (libfaketime, which fakes the times of files as
+# well) shows it another time at each start. Wine then brings the prefix up to date before the
+# program runs, which takes seconds (more than a window's time bound on a loaded machine).
 set -eu
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 mkdir -p "$(dirname "$prefix")"
+wine_version=$(wine --version)
 (
     flock 9
-    if [ ! -f "$prefix/.tavrel-ready" ]; then
+    if [ "$(cat "$prefix/.tavrel-ready" 2>/dev/null)" != "$wine_version" ]; then
         rm -rf "$prefix"
         wineboot -i >/dev/null 2>&1
         wineserver -w
@@ -26,7 +34,8 @@ mkdir -p "$(dirname "$prefix")"
         # The first program after new fonts registers them, which takes seconds: do it here.
         wine cmd /c exit >/dev/null 2>&1
         wineserver -w
-        touch "$prefix/.tavrel-ready"
+        echo disable >"$prefix/.update-timestamp"
+        echo "$wine_version" >"$prefix/.tavrel-ready"
     fi
 ) 9>"$prefix.lock"
-exec wine "$@"
+[ $# -eq 0 ] || exec wine "$@"

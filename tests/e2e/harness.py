@@ -251,6 +251,14 @@ class Race:
         if copy and not os.path.exists(self.program):
             shutil.copy2(EXECUTABLE, self.program)
         self.display = Display(window_manager, screen, dpi, taskbar, keyboard)
+        if WINE_PREFIX:
+            # The prefix is made on first use, which takes long on a loaded machine: before the
+            # program starts, so that the time bounds of its windows count its own start alone.
+            try:
+                subprocess.run([WINE_RUN, WINE_PREFIX], env=self.display.env(), check=True, timeout=300)
+            except BaseException:
+                self.display.close()
+                raise
         self.main_window = None
         self.stderr_path = os.path.join(tempfile.gettempdir(), f"tavrel-stderr-{os.getpid()}-{id(self)}")
         self.stderr_file = open(self.stderr_path, "wb")
