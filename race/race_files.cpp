@@ -35,6 +35,13 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
+// The text of a race file as found: one saved as UTF-16 with its byte-order
+// mark decoded into `decoded`, any other without a UTF-8 byte-order mark.
+std::string_view FileText(const std::string& content, std::optional<std::string>& decoded) {
+    decoded = Utf16Text(content);
+    return decoded ? std::string_view(*decoded) : WithoutByteOrderMark(content);
+}
+
 }  // namespace
 
 RaceFiles::RaceFiles(FileSystem& fs, Clock& clock, std::string raceFolder)
@@ -164,8 +171,8 @@ std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
 std::optional<TimeOfDay> RaceFiles::ReadStart() {
     const std::optional<std::string> content = ReadAndRemember(kStartFileName, start_);
     if (!content) throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt." + kStartFileAdvice);
-    const std::optional<std::string> wide = Utf16Text(*content);
-    const std::string_view text = wide ? std::string_view(*wide) : WithoutByteOrderMark(*content);
+    std::optional<std::string> decoded;
+    const std::string_view text = FileText(*content, decoded);
     if (text.empty()) return std::nullopt;
     std::string_view firstLine = text.substr(0, text.find('\n'));
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
@@ -242,12 +249,12 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     if (!folder_.Read(kFinishFileName, content)) {
         throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
     }
-    const std::optional<std::string> wide = Utf16Text(content);
-    const std::string_view text = wide ? std::string_view(*wide) : WithoutByteOrderMark(content);
+    std::optional<std::string> decoded;
+    const std::string_view text = FileText(content, decoded);
     std::vector<std::string> lines;
     lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
     // As written here: no byte-order mark, each line + CR LF.
-    bool crLf = !wide && text.size() == content.size();
+    bool crLf = !decoded && text.size() == content.size();
     std::size_t begin = 0;
     std::size_t lastBegin = 0;
     while (begin < text.size()) {
