@@ -6,14 +6,15 @@
 # windows (build-windows/).
 
 # What building and running the program needs.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation
-# What the tests, the benchmarks and the Windows build need besides. libclang-rt-dev is the clang
+# librsvg2-bin draws the icon, cmark-gfm makes the guide's page.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation librsvg2-bin cmark-gfm
+# What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon). libclang-rt-dev is the clang
 # runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
             x11-apps x11-xserver-utils x11-utils x11-xkb-utils openbox util-linux \
             clang libclang-rt-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
-            fonts-wine faketime lintian xdg-user-dirs
+            fonts-wine faketime lintian xdg-user-dirs icoutils
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/program_icon.h"
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
@@ -22,6 +23,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(tavrel::ProgramIcon());
     tavrel::InstallFontSubstitutes();
     tavrel::DrawOnOneThread();
 

@@ -1,0 +1,15 @@
+#include "app/program_icon.h"
+
+#include <QString>
+
+namespace tavrel {
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {TAVREL_ICON_SIZES}) {
+        icon.addFile(QStringLiteral(":/tavrel/icon-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace tavrel
