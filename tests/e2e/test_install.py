@@ -6,6 +6,7 @@ race folder of that user's own."""
 
 import configparser
 import glob
+import gzip
 import os
 import shlex
 import shutil
@@ -14,19 +15,21 @@ import tarfile
 import tempfile
 import unittest
 
+import guide_page
 import installed
 from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display, Race, finish_lines, poll, shape
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["LICENSE", "README.md", "docs/message-unwritable.png", "docs/window-awaiting-start.png",
-           "docs/window-installed.png", "docs/window-running.png", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
+SHIPPED = ["Handleiding.html", "LICENSE", "docs/message-unwritable.png", "docs/window-installed.png",
+           "docs/window-running.png", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
 # What the .deb puts on the system.
 INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
-             "usr/share/doc/tavrel/README.md", "usr/share/doc/tavrel/changelog.gz", "usr/share/doc/tavrel/copyright",
-             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-awaiting-start.png",
-                                                                "window-installed.png", "window-running.png"))]
+             "usr/share/doc/tavrel/handleiding.html", "usr/share/doc/tavrel/changelog.gz",
+             "usr/share/doc/tavrel/copyright",
+             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-installed.png",
+                                                                "window-running.png"))]
 # Where the windows of these tests are saved, when set (make screenshots).
 SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
@@ -55,6 +58,13 @@ def desktop_entry(path):
     entry.optionxform = str
     entry.read(path, encoding="utf-8")
     return entry["Desktop Entry"]
+
+
+def debug_sections(program):
+    """The names of the program's debug sections."""
+    headers = subprocess.run(["objdump", "-h", program], capture_output=True, text=True, check=True).stdout
+    return [fields[1] for fields in (line.split() for line in headers.splitlines())
+            if len(fields) > 1 and fields[0].isdigit() and fields[1].startswith(".debug")]
 
 
 class Install(unittest.TestCase):
@@ -166,6 +176,20 @@ class Install(unittest.TestCase):
         self.assertNotIn("tavrel.lock", message)
         self.assertEqual(contents(folder), before, "nothing written in the folder")
         self.assertEqual(installed.stray_files(self.scratch), [])
+
+    def test_the_archive_carries_the_guide_as_a_page_and_the_program_stripped(self):
+        folder = self.unpacked_archive()
+        guide_page.check(self, os.path.join(folder, "Handleiding.html"), contents(folder))
+        self.assertEqual(debug_sections(os.path.join(folder, "tavrel")), [])
+        self.assertIn(".debug_info", debug_sections(os.path.join(BUILD, "tavrel")), "the build keeps its own")
+
+    def test_the_deb_carries_the_guide_as_a_page_that_the_manual_names(self):
+        root = os.path.join(self.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", self.built_deb(), root], check=True)
+        docs = os.path.join(root, "usr/share/doc/tavrel")
+        guide_page.check(self, os.path.join(docs, "handleiding.html"), contents(docs))
+        with gzip.open(os.path.join(root, "usr/share/man/man1/tavrel.1.gz"), "rt", encoding="utf-8") as f:
+            self.assertIn(".IR /usr/share/doc/tavrel/handleiding.html .", f.read())
 
     def built_deb(self):
         """The .deb as make package makes it."""

@@ -6,13 +6,17 @@ unpacked in a folder the program may not write.
 """
 
 import os
+import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
+
+import guide_page
 
 from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, Race, Timeout, finish_lines, shape,
                      shown_path)
@@ -28,6 +32,54 @@ SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "d3d9.dll", "dwmapi.dll", "dxgi.d
                "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll",
                "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "authz.dll", "mpr.dll", "dwrite.dll", "d3d11.dll",
                "shcore.dll", "comctl32.dll", "uiautomationcore.dll", "bcrypt.dll", "crypt32.dll"}
+
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+def resources(executable):
+    """The executable's resources, as the resource compiler left them: {type: [data, ...]}."""
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", executable], capture_output=True, text=True,
+                             check=True).stdout
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", executable], capture_output=True, text=True,
+                          check=True).stdout
+    image_base = int(re.search(r"^ImageBase\s+([0-9a-fA-F]+)", dump, re.M).group(1), 16)
+    fields = re.search(r"^\s*\d+\s+\.rsrc\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)", headers,
+                       re.M).groups()
+    size, rva, offset = int(fields[0], 16), int(fields[1], 16) - image_base, int(fields[2], 16)
+    with open(executable, "rb") as f:
+        f.seek(offset)
+        section = f.read(size)
+
+    def directory(at):
+        named, numbered = struct.unpack_from("<HH", section, at + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", section, at + 16 + 8 * i)
+            yield name, target
+
+    found = {}
+    for kind, types in directory(0):
+        for _, names in directory(types & 0x7fffffff):
+            for _, languages in directory(names & 0x7fffffff):
+                data_rva, data_size = struct.unpack_from("<II", section, languages & 0x7fffffff)
+                found.setdefault(kind, []).append(section[data_rva - rva:data_rva - rva + data_size])
+    return found
+
+
+def version_strings(data):
+    """The name-value pairs of a version resource's string table."""
+    text = data.decode("utf-16-le", errors="replace")
+    keys = ["CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright", "OriginalFilename",
+            "ProductName", "ProductVersion"]
+    return {key: match.group(1) for key in keys
+            for match in [re.search(key + "\x00+([^\x00]*)\x00", text)] if match}
+
+
+def debug_sections(executable):
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", executable], capture_output=True, text=True,
+                             check=True).stdout
+    return [fields[1] for fields in (line.split() for line in headers.splitlines())
+            if len(fields) > 1 and fields[0].isdigit() and fields[1].startswith(".debug")]
 
 
 class Holder:
@@ -93,6 +145,46 @@ class Windows(unittest.TestCase):
         self.assertEqual({dll for dll in imported if dll not in SYSTEM_DLLS and not dll.startswith("api-ms-win-")},
                          set(), "imports beyond Windows' own")
 
+    def test_the_program_carries_its_icon_and_its_version_for_explorer(self):
+        found = resources(EXECUTABLE)
+        self.assertEqual(len(found.get(RT_GROUP_ICON, [])), 1, "one icon, the program's")
+        group = found[RT_GROUP_ICON][0]
+        _, kind, count = struct.unpack_from("<HHH", group)
+        self.assertEqual(kind, 1)
+        sizes = sorted((group[6 + 14 * i] or 256) for i in range(count))
+        self.assertEqual(sizes, [16, 24, 32, 48, 64, 128, 256])
+        self.assertEqual(len(found.get(RT_ICON, [])), count, "a picture for every size")
+
+        self.assertEqual(len(found.get(RT_VERSION, [])), 1)
+        version = found[RT_VERSION][0]
+        fixed = version.index(struct.pack("<I", 0xFEEF04BD))
+        file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", version, fixed + 8)
+        numbers = tuple(int(n) for n in VERSION.split("."))
+        for ms, ls in ((file_ms, file_ls), (product_ms, product_ls)):
+            self.assertEqual((ms >> 16, ms & 0xffff, ls >> 16), numbers)
+        strings = version_strings(version)
+        self.assertEqual({key: strings.get(key) for key in ("ProductName", "FileVersion", "ProductVersion",
+                                                             "OriginalFilename")},
+                         {"ProductName": "tavrel", "FileVersion": VERSION, "ProductVersion": VERSION,
+                          "OriginalFilename": "tavrel.exe"})
+        self.assertEqual(strings.get("FileDescription"), "tavrel, Aankomstregistratie voor loopwedstrijden")
+        self.assertRegex(strings.get("LegalCopyright", ""), r"^Copyright \(c\) \d{4} \S")
+
+    def test_the_release_zip_carries_the_guide_as_a_page_and_the_program_stripped(self):
+        scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        try:
+            names, folder = self.unpacked_zip(scratch)
+            top = f"tavrel-{VERSION}-windows/"
+            shipped = [n[len(top):] for n in names if n.startswith(top) and not n.endswith("/")]
+            guide_page.check(self, os.path.join(folder, "Handleiding.html"), shipped)
+            self.assertEqual(debug_sections(os.path.join(folder, "tavrel.exe")), [])
+            self.assertIn(".debug_info", debug_sections(os.path.join(BUILD, "tavrel.exe")),
+                          "the build keeps its own")
+            self.assertEqual(resources(os.path.join(folder, "tavrel.exe")).keys(), resources(EXECUTABLE).keys(),
+                             "stripped of nothing but the debug sections")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
     def unpacked_zip(self, scratch):
         """The release zip, unpacked in `scratch`; returns its archive's names and the program's folder."""
         subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
@@ -137,10 +229,9 @@ class Windows(unittest.TestCase):
             name = f"tavrel-{VERSION}-windows"
             shipped = sorted(n for n in names if not n.endswith("/"))
             self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
-                "tavrel.exe", "README.md", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt", "Qt-copyright.txt",
-                "Qt-bron.txt",
-                "docs/message-unwritable.png", "docs/window-awaiting-start.png", "docs/window-installed.png",
-                "docs/window-running.png"]))
+                "tavrel.exe", "Handleiding.html", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt",
+                "Qt-copyright.txt", "Qt-bron.txt",
+                "docs/message-unwritable.png", "docs/window-installed.png", "docs/window-running.png"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")
