@@ -54,6 +54,10 @@ def check(test, page_path, present):
     every = [h for level in page.headings.values() for h in level]
     test.assertEqual([h for h in DEVELOPER_HEADINGS if h in every], [])
     test.assertNotIn("For developers", text)
+    # A line corrected by hand keeps its two spaces: the page shows them so.
+    test.assertIn("<code>012  0:31:12  318</code>", text)
+    style = text[text.find("<style>"):text.find("</style>")]
+    test.assertRegex(style, r"code \{[^}]*white-space: pre-wrap;")
     test.assertEqual(sorted(page.pictures), ["docs/message-unwritable.png", "docs/window-installed.png",
                                              "docs/window-running.png"])
     test.assertEqual([p for p in page.fetched if p not in present], [], "every picture beside the page")
