@@ -35,6 +35,8 @@ RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& m
 TimeOfDay RaceRecorder::Now() { return clock_.Now().timeOfDay; }
 
 void RaceRecorder::PrepareRace() try {
+    // Before this run writes to the journal.
+    const std::optional<LocalTime> recordedStart = journal_.RecordedStart();
     raceRunning_ = false;
     finishCount_ = 0;
     files_.RemoveStaleTemporary();
@@ -65,10 +67,14 @@ void RaceRecorder::PrepareRace() try {
         return;
     }
     startTime_ = *start;
-    // The start file holds a time of day only: the days of a long race are
-    // in its lines.
-    const int days = raceClock_.Resume(startTime_, stored_.LatestRaceTime());
-    if (!newRace) stored_.Resumed(days);
+    // The start file holds a time of day only: the journal holds the start's
+    // date, and the lines the days of a long race.
+    const RaceClock::Resumption resumed =
+        raceClock_.Resume(startTime_, stored_.LatestRaceTime(), newRace ? std::nullopt : recordedStart);
+    if (!newRace) {
+        stored_.Resumed(resumed.days,
+                        resumed.source == RaceClock::Source::Journal ? journal::kFromJournal : journal::kFromStartFile);
+    }
     finishCount_ = list_.Count();
     ShowFinishCount();
     display_.AfterShown([this] { stored_.JournalResume(journal_); });
