@@ -35,8 +35,6 @@ RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& m
 TimeOfDay RaceRecorder::Now() { return clock_.Now().timeOfDay; }
 
 void RaceRecorder::PrepareRace() try {
-    // Before this run writes to the journal.
-    const std::optional<LocalTime> recordedStart = journal_.RecordedStart();
     raceRunning_ = false;
     finishCount_ = 0;
     files_.RemoveStaleTemporary();
@@ -44,6 +42,8 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureFinishFile();
 
     const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
+    // Before this run writes to the journal.
+    const std::optional<LocalTime> recordedStart = newRace ? std::nullopt : journal_.RecordedStart();
     journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
     std::optional<TimeOfDay> start;
     if (newRace) {
@@ -69,8 +69,7 @@ void RaceRecorder::PrepareRace() try {
     startTime_ = *start;
     // The start file holds a time of day only: the journal holds the start's
     // date, and the lines the days of a long race.
-    const RaceClock::Resumption resumed =
-        raceClock_.Resume(startTime_, stored_.LatestRaceTime(), newRace ? std::nullopt : recordedStart);
+    const RaceClock::Resumption resumed = raceClock_.Resume(startTime_, stored_.LatestRaceTime(), recordedStart);
     if (!newRace) {
         stored_.Resumed(resumed.days,
                         resumed.source == RaceClock::Source::Journal ? journal::kFromJournal : journal::kFromStartFile);

@@ -170,12 +170,12 @@ TEST_F(Journal, APressHandledLateIsJournaledAtTheMomentOfThePress) {
         {"during the day",
          {10, 12, 40, 500},
          milliseconds(1700),
-         "START start=10:12:38 druktijd=10:12:38.800",
+         "START start=10:12:38 druktijd=10:12:38.800 startmoment=2026-12-22T10:12:38+01:00",
          "druktijd=10:12:38.800 wedstrijdtijd=0:00:00"},
         {"just before midnight, handled after it",
          {0, 0, 0, 200},
          milliseconds(300),
-         "START start=23:59:59 druktijd=23:59:59.900",
+         "START start=23:59:59 druktijd=23:59:59.900 startmoment=2026-12-21T23:59:59+01:00",
          "druktijd=23:59:59.900 wedstrijdtijd=0:00:00"},
     };
     for (const auto& c : cases) {
@@ -602,6 +602,55 @@ TEST_F(Journal, AResumeTakesTheStartsMomentFromTheJournalWhereItRecordsTheStartF
                 std::string::npos)
                 << text;
         }
+    }
+}
+
+// A race the program started and then resumed after a crash, across a change
+// of the wall clock during the break: the start it journaled gives the race
+// time.
+TEST_F(Journal, ARaceResumedAcrossAChangeOfTheWallClockCountsOnFromTheStartItJournaled) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        LocalTime start;
+        std::chrono::seconds offsetChange;  // daylight saving time
+        std::chrono::seconds step;          // the wall clock set
+        const char* finishFile;             // after a finish before the break and one after it
+    } cases[] = {
+        {"summer time ends",
+         {2026, 10, 25, 2 * 3600 + 59 * 60 + 55, 0, 7200},
+         -1h,
+         0s,
+         "001  0:00:08\r\n002  0:00:11\r\n"},
+        {"summer time begins", {2027, 3, 28, 3600 + 59 * 60 + 55, 0, 3600}, 1h, 0s, "001  0:00:08\r\n002  0:00:11\r\n"},
+        {"the clock set back a minute",
+         {2026, 12, 22, 10 * 3600, 0, 3600},
+         0s,
+         -60s,
+         "001  0:00:08\r\n002  0:00:00\r\n"},
+        {"midnight and the end of summer time",
+         {2026, 10, 24, 23 * 3600 + 59 * 60 + 55, 0, 7200},
+         -1h,
+         0s,
+         "001  0:00:08\r\n002  0:00:11\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.now = c.start;
+        Prepare(StartupChoice::NewRace);
+        recorder->StartRace();
+        clock.Pass(8s);
+        recorder->RecordFinish("");
+        // The program ends without a word; the wall clock changes.
+        clock.ChangeOffset(c.offsetChange);
+        clock.Step(c.step);
+        clock.Pass(3s);
+        Prepare(StartupChoice::Resume);
+        recorder->RecordFinish("");
+        EXPECT_EQ(FinishFile(), c.finishFile);
+        const Lines run = ThisRun();
+        ASSERT_GE(run.size(), 3U);
+        EXPECT_TRUE(run[2].ends_with(" regels=1 bron=journaal")) << run[2];
     }
 }
 
