@@ -34,7 +34,7 @@ constexpr std::int64_t DaysSinceEpoch(int year, int month, int day) {
 // The reading's whole seconds on the local clock, counted from 1970-01-01
 // 00:00:00 local time: what it reads, daylight saving time included.
 constexpr std::int64_t LocalSeconds(const LocalTime& time) {
-    return DaysSinceEpoch(time.year, time.month, time.day) * 86400 + time.timeOfDay;
+    return DaysSinceEpoch(time.year, time.month, time.day) * kSecondsPerDay + time.timeOfDay;
 }
 
 // The moment of the reading's whole second, in seconds since 1970-01-01

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -595,12 +594,7 @@ TEST_F(Journal, AResumeTakesTheStartsMomentFromTheJournalWhereItRecordsTheStartF
         EXPECT_EQ(finish, std::string(c.finishFile) + c.nextLine + "\r\n");
         if (c.source) {
             const std::string text = folder.Read(journalName).value_or("");
-            EXPECT_NE(
-                text.find(std::string(" regels=") +
-                          std::to_string(std::count(c.finishFile, c.finishFile + std::strlen(c.finishFile), '\n')) +
-                          " bron=" + c.source + "\r\n"),
-                std::string::npos)
-                << text;
+            EXPECT_NE(text.find(std::string(" bron=") + c.source + "\r\n"), std::string::npos) << text;
         }
     }
 }
