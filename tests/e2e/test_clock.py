@@ -146,9 +146,8 @@ class Clock(unittest.TestCase):
                     race.open("Escape")
                     second = race.timed_key("Return")
                     lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 2))
-                    if not WINE_PREFIX:  # under wine the journal lies in the wine prefix's own data folder
-                        poll("the journal's start taken", lambda: any(
-                            " HERVAT " in line and line.endswith(" bron=journaal") for line in race.journal()))
+                    # The record of the resume precedes the finish's change.
+                    resumed = [line for line in race.journal() if " HERVAT " in line]
                     before, after = (seconds(clock.time_of_day(moment)) for moment in (start[1], second[0]))
         finally:
             clock.close()
@@ -159,6 +158,9 @@ class Clock(unittest.TestCase):
         self.assertEqual([line.split()[0] for line in lines], ["001", "002"])
         self.assertIn(recorded[0], allowed(start, first))
         self.assertIn(recorded[1], allowed(start, second), f"finish 2: {text(recorded[1])}")
+        if not WINE_PREFIX:  # under wine the journal lies in the wine prefix's own data folder
+            self.assertEqual(len(resumed), 1, resumed)
+            self.assertTrue(resumed[0].endswith(" regels=1 bron=journaal"), resumed[0])
 
     def test_a_resume_after_summer_time_ended(self):
         # 25 Oct 2026 in Amsterdam: 3:00 summer time is 2:00 winter time.
