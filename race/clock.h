@@ -43,7 +43,25 @@ constexpr std::int64_t UtcSeconds(const LocalTime& time) { return LocalSeconds(t
 
 // The local date and time of day `seconds` after 1970-01-01 00:00:00 local
 // time (LocalSeconds' inverse), with the given fraction and offset.
-LocalTime LocalTimeAt(std::int64_t seconds, int nanoseconds = 0, int utcOffset = 0);
+constexpr LocalTime LocalTimeAt(std::int64_t seconds, int nanoseconds = 0, int utcOffset = 0) {
+    std::int64_t days = seconds / kSecondsPerDay;
+    if (seconds % kSecondsPerDay < 0) --days;
+    // The civil date of a day count, the inverse of DaysSinceEpoch.
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    LocalTime time;
+    time.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    time.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    time.year = static_cast<int>(yearOfEra + era * 400 + (time.month <= 2 ? 1 : 0));
+    time.timeOfDay = static_cast<TimeOfDay>(seconds - days * kSecondsPerDay);
+    time.nanoseconds = nanoseconds;
+    time.utcOffset = utcOffset;
+    return time;
+}
 
 // The local wall clock, as a port so that tests can set the time. It may
 // jump either way: a change of daylight saving time, a time synchronisation,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "race/race_clock.h"
@@ -395,6 +396,27 @@ TEST(RaceClock, WallTimeAtAPressHandledLate) {
         EXPECT_EQ((std::array{at.year, at.month, at.day}),
                   (std::array{c.expected.year, c.expected.month, c.expected.day}));
         EXPECT_EQ(at.utcOffset, c.expected.utcOffset);
+    }
+}
+
+// The calendar under the moments the journal keeps: days counted from
+// 1 January 1970 and back, leap days and centuries included.
+TEST(LocalCalendar, CountsDaysBothWays) {
+    static const struct {
+        int year, month, day;
+        std::int64_t days;
+    } cases[] = {
+        {1970, 1, 1, 0},       {1969, 12, 31, -1},  {2000, 2, 29, 11016},  {2000, 3, 1, 11017},
+        {2026, 10, 25, 20751}, {2100, 3, 1, 47541}, {1600, 1, 1, -135140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+        EXPECT_EQ(DaysSinceEpoch(c.year, c.month, c.day), c.days);
+        for (const int seconds : {0, 1, Hms(23, 59, 59)}) {
+            const LocalTime time = LocalTimeAt(c.days * kSecondsPerDay + seconds, 5, -3600);
+            EXPECT_EQ((std::array{time.year, time.month, time.day, time.timeOfDay, time.nanoseconds, time.utcOffset}),
+                      (std::array{c.year, c.month, c.day, seconds, 5, -3600}));
+        }
     }
 }
 
