@@ -92,10 +92,12 @@ std::string NewRace(const std::vector<std::string>& backups) {
     return entry + Field("reservekopie", Quoted(names));
 }
 
-std::string Resumed(std::optional<TimeOfDay> start, int lines, int days) {
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days, std::string_view source) {
     std::string entry = "HERVAT" + Field("start", start ? TimeText(*start) : "geen");
     if (days > 0) entry += Field("dagen", Number(days));
-    return entry + Field("regels", Number(lines));
+    entry += Field("regels", Number(lines));
+    if (!source.empty()) entry += Field("bron", source);
+    return entry;
 }
 
 std::string Loaded(int position, std::string_view line) {
@@ -120,9 +122,64 @@ std::string Unconfirmed(int position, std::string_view line) {
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
-    std::string entry = "START" + Field("start", TimeText(start)) + Field("druktijd", ClockText(pressed));
+    LocalTime moment = pressed;
+    moment.timeOfDay = start;
+    std::string entry = "START" + Field("start", TimeText(start)) + Field("druktijd", ClockText(pressed)) +
+                        Field("startmoment", Moment(moment));
     if (!backup.empty()) entry += Field("reservekopie", Quoted(backup));
     return entry;
+}
+
+std::string Moment(const LocalTime& time) {
+    const int offset = time.utcOffset < 0 ? -time.utcOffset : time.utcOffset;
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", time.year, time.month, time.day,
+                  time.timeOfDay / 3600, time.timeOfDay / 60 % 60, time.timeOfDay % 60, time.utcOffset < 0 ? '-' : '+',
+                  offset / 3600, offset / 60 % 60);
+    std::string moment = text;
+    if (offset % 60 != 0) {
+        std::snprintf(text, sizeof text, ":%02d", offset % 60);
+        moment += text;
+    }
+    return moment;
+}
+
+std::optional<LocalTime> ParseMoment(std::string_view text) {
+    // Fixed places: digits where Moment() writes them, its separators between.
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd?dd:dd";
+    if (text.size() != kShape.size() && text.size() != kShape.size() + 3) return std::nullopt;
+    const std::string_view shape = text.size() == kShape.size() ? kShape : "dddd-dd-ddTdd:dd:dd?dd:dd:dd";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool fits = shape[i] == 'd'   ? c >= '0' && c <= '9'
+                          : shape[i] == '?' ? c == '+' || c == '-'
+                                            : c == shape[i];
+        if (!fits) return std::nullopt;
+    }
+    const auto number = [text](std::size_t at, std::size_t digits) {
+        int n = 0;
+        for (std::size_t i = at; i < at + digits; ++i) n = n * 10 + (text[i] - '0');
+        return n;
+    };
+    LocalTime time;
+    time.year = number(0, 4);
+    time.month = number(5, 2);
+    time.day = number(8, 2);
+    const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+    const int offsetHours = number(20, 2), offsetMinutes = number(23, 2);
+    const int offsetSeconds = text.size() > kShape.size() ? number(26, 2) : 0;
+    if (time.month < 1 || time.month > 12 || time.day < 1 || hours > 23 || minutes > 59 || seconds > 59 ||
+        offsetHours > 23 || offsetMinutes > 59 || offsetSeconds > 59) {
+        return std::nullopt;
+    }
+    // A day past the month's end, 31 April say, would name 1 May.
+    if (LocalTimeAt(DaysSinceEpoch(time.year, time.month, time.day) * kSecondsPerDay).day != time.day) {
+        return std::nullopt;
+    }
+    time.timeOfDay = hours * 3600 + minutes * 60 + seconds;
+    const int offset = offsetHours * 3600 + offsetMinutes * 60 + offsetSeconds;
+    time.utcOffset = text[19] == '-' ? -offset : offset;
+    return time;
 }
 
 std::string Finished(int position, const LocalTime& pressed, int raceTime, std::string_view bib,

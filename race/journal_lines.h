@@ -43,12 +43,17 @@ std::string ProgramStarted(std::string_view raceFolder, std::string_view answer)
 // A new race: the race files emptied; `backups` are the files the old ones
 // were kept in, if any (one field, the names separated by spaces).
 std::string NewRace(const std::vector<std::string>& backups);
+// Where a resume took the start's moment from (bron): the journal's record
+// of the start signal, or the start file's time of day.
+inline constexpr std::string_view kFromJournal = "journaal";
+inline constexpr std::string_view kFromStartFile = "startbestand";
+
 // The stored race taken up again: its start time (nothing: not started yet)
 // and the number of lines loaded, each of which follows as a Loaded line;
 // `days` (dagen, only when there are any): the whole days that the race
-// clock took on at the resume, as the lines show race times of a day and
-// more beyond the start's time of day.
-std::string Resumed(std::optional<TimeOfDay> start, int lines, int days = 0);
+// clock took on at the resume beyond the start's time of day; `source`
+// (bron, last, when given): where the start's moment came from.
+std::string Resumed(std::optional<TimeOfDay> start, int lines, int days = 0, std::string_view source = {});
 std::string Loaded(int position, std::string_view line);
 // Appends the whole journal line Stamped(now, Loaded(position, line)) to
 // `text`, given `stamp` = Stamp(now): the same bytes without the copies of
@@ -61,8 +66,18 @@ std::string SetAside(std::string_view line);
 // line end: it may be cut inside its bib.
 std::string Unconfirmed(int position, std::string_view line);
 // The start signal; `backup` is the file an old finish list was kept in,
-// empty when there was none.
+// empty when there was none. Its field startmoment is the start's full
+// moment, so that a resume knows it whatever the clock did meanwhile:
+// pressed's date and UTC offset with the start time, as Moment() writes it.
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup);
+
+// "2026-10-25T02:59:55+02:00": a reading's date and whole second with its
+// offset from UTC (to the second, "+05:45:10", where it is not in whole
+// minutes).
+std::string Moment(const LocalTime& time);
+// Reads what Moment() writes, nothing before or after; anything else, or a
+// date or time that does not exist, gives nothing.
+std::optional<LocalTime> ParseMoment(std::string_view text);
 // A finish: the line at `position` with its race time and bib (maybe empty).
 std::string Finished(int position, const LocalTime& pressed, int raceTime, std::string_view bib, std::string_view line);
 // A bib attached, or removed when `bib` is empty: the line before and after.

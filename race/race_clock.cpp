@@ -5,8 +5,6 @@ namespace tavrel {
 namespace {
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr std::int64_t kNanosecondsPerDay = std::int64_t{kSecondsPerDay} * kNanosecondsPerSecond;
-
 std::int64_t WallNanoseconds(const LocalTime& time) {
     return std::int64_t{time.timeOfDay} * kNanosecondsPerSecond + time.nanoseconds;
 }
@@ -29,17 +27,34 @@ TimeOfDay RaceClock::Start(MonotonicTime signal) {
     return start_;
 }
 
-int RaceClock::Resume(TimeOfDay start, std::optional<int> latest) {
+int RaceClock::Resume(TimeOfDay start, std::optional<int> latest) { return Resume(start, latest, std::nullopt).days; }
+
+RaceClock::Resumption RaceClock::Resume(TimeOfDay start, std::optional<int> latest,
+                                        const std::optional<LocalTime>& recorded) {
     const LocalTime now = wall_.Now();
     anchor_ = monotonic_.Now();
     start_ = start;
-    // Today's race time, kept with the fraction of the second it is into.
-    const int elapsed = RaceTime(start, now.timeOfDay);
+    // A clock a little behind the start is behind, not a day later.
+    int elapsed = now.timeOfDay - start;
+    if (elapsed < -kBehindTaken) elapsed += kSecondsPerDay;
     const int behind = latest ? *latest - kBehindTaken - elapsed : 0;
     const int days = behind > 0 ? (behind + kSecondsPerDay - 1) / kSecondsPerDay : 0;
-    anchorWall_ =
-        (std::int64_t{start} + elapsed + std::int64_t{days} * kSecondsPerDay) * kNanosecondsPerSecond + now.nanoseconds;
-    return days;
+    std::int64_t raceTime = elapsed + std::int64_t{days} * kSecondsPerDay;
+    Resumption taken{days, Source::StartFile};
+    if (recorded && recorded->timeOfDay == start) {
+        const std::int64_t since = UtcSeconds(now) - UtcSeconds(*recorded);
+        const bool behindLines = since < std::int64_t{latest.value_or(0)} - kBehindTaken;
+        const bool dayAhead = since >= raceTime + kSecondsPerDay / 2;
+        if (!behindLines && !dayAhead) {
+            // The days beyond the time of day, a change of daylight saving
+            // time aside.
+            const std::int64_t moreDays = (since - elapsed + kSecondsPerDay / 2) / kSecondsPerDay;
+            taken = {static_cast<int>(moreDays > 0 ? moreDays : 0), Source::Journal};
+            raceTime = since;
+        }
+    }
+    anchorWall_ = (start + raceTime) * kNanosecondsPerSecond + now.nanoseconds;
+    return taken;
 }
 
 int RaceClock::RaceTimeAt(MonotonicTime at) const {
@@ -50,13 +65,11 @@ int RaceClock::RaceTimeAt(MonotonicTime at) const {
 int RaceClock::RaceTimeNow() const { return RaceTimeAt(monotonic_.Now()); }
 
 LocalTime RaceClock::WallTimeAt(MonotonicTime at) const {
-    LocalTime time = wall_.Now();
-    std::int64_t wall = WallNanoseconds(time) - (monotonic_.Now() - at).count();
-    // A moment before midnight, handled after it.
-    wall = (wall % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
-    time.timeOfDay = static_cast<TimeOfDay>(wall / kNanosecondsPerSecond);
-    time.nanoseconds = static_cast<int>(wall % kNanosecondsPerSecond);
-    return time;
+    const LocalTime now = wall_.Now();
+    const std::int64_t wall =
+        LocalSeconds(now) * kNanosecondsPerSecond + now.nanoseconds - (monotonic_.Now() - at).count();
+    const std::int64_t seconds = FloorSeconds(wall);
+    return LocalTimeAt(seconds, static_cast<int>(wall - seconds * kNanosecondsPerSecond), now.utcOffset);
 }
 
 }  // namespace tavrel

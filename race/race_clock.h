@@ -20,11 +20,22 @@ namespace tavrel {
 class RaceClock {
 public:
     // How far the wall clock at a resume may read behind the latest race
-    // time recorded and still be taken as it reads, as it always was: a
-    // change to winter time during the break, a clock set right, another
-    // computer. The race clock is then that much behind, where a day added
-    // would put it almost a day ahead.
+    // time recorded, or behind the start's time of day, and still be taken
+    // as it reads, as it always was: a change to winter time during the
+    // break, a clock set right, another computer. The race clock is then
+    // that much behind (and stands at 0:00:00 until the wall clock passes
+    // the start), where a day added would put it almost a day ahead.
     static constexpr int kBehindTaken = 3600;
+
+    // Where a resume took the start's moment from.
+    enum class Source {
+        Journal,    // the full moment the journal recorded at the start signal
+        StartFile,  // the start file's time of day, and the lines' days
+    };
+    struct Resumption {
+        int days = 0;  // the whole days taken on beyond the time of day
+        Source source = Source::StartFile;
+    };
 
     RaceClock(Clock& wall, MonotonicClock& monotonic);
 
@@ -35,12 +46,22 @@ public:
 
     // Goes on with a race that started at the time of day `start`: the race
     // time now is the time of day now minus `start`, plus a day when the
-    // time of day is earlier than the start (the race ran past midnight).
-    // The start file holds no date, so whole days more are added while that
-    // race time is earlier than `latest`, the latest race time recorded
-    // before (if any), by more than kBehindTaken: the race has run that long
-    // at least. Returns the days so added.
+    // time of day is earlier than the start by more than kBehindTaken (the
+    // race ran past midnight). The start file holds no date, so whole days
+    // more are added while that race time is earlier than `latest`, the
+    // latest race time recorded before (if any), by more than kBehindTaken:
+    // the race has run that long at least. Returns the days so added.
     int Resume(TimeOfDay start, std::optional<int> latest = std::nullopt);
+
+    // As above, but when `recorded`, the full moment of the start signal as
+    // the journal holds it, is at `start`, the race time now is the time
+    // since that moment, whatever daylight saving time or the date did
+    // meanwhile. That moment is not taken where it disagrees with the start
+    // file and the lines: a race time more than kBehindTaken behind the
+    // latest race time recorded (or behind the start), or half a day or more
+    // ahead of the race time the time of day gives (a journal of an earlier
+    // start at the same time of day, or a wall clock far off).
+    Resumption Resume(TimeOfDay start, std::optional<int> latest, const std::optional<LocalTime>& recorded);
 
     // The race time, in whole seconds, at the monotonic moment `at`.
     // REQUIRES: started or resumed.
@@ -50,8 +71,8 @@ public:
 
     // The wall clock's reading at the monotonic moment `at`, a little before
     // now (a press handled late): the reading now less the time since `at`,
-    // its time of day taken back into 0..86399 when `at` lay before a
-    // midnight that has passed since; the date stays that of now.
+    // on the day before when `at` lay before a midnight that has passed
+    // since; its offset from UTC is that of now.
     LocalTime WallTimeAt(MonotonicTime at) const;
 
     MonotonicClock& Monotonic() const { return monotonic_; }

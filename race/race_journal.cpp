@@ -5,6 +5,7 @@
 
 #include "race/failure_reason.h"
 #include "race/journal_lines.h"
+#include "race/journal_start.h"
 
 namespace tavrel {
 
@@ -15,8 +16,18 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 RaceJournal::RaceJournal(const DataFolder& data, Clock& clock, const std::string& raceFolder)
-    : fs_(data.fs), clock_(clock), dataFolder_(data.path) {
+    : fs_(data.fs), clock_(clock), dataFolder_(data.path), raceFolder_(raceFolder) {
     if (data.Present()) path_ = JoinPath(dataFolder_, JournalFileName(raceFolder));
+}
+
+std::optional<LocalTime> RaceJournal::RecordedStart() const try {
+    if (path_.empty()) return std::nullopt;
+    std::string text;
+    if (fs_->ReadFile(path_, text)) return std::nullopt;
+    return journal::LastStart(text, raceFolder_);
+} catch (const std::exception&) {
+    // Too big to hold, say: the start file's time of day will do.
+    return std::nullopt;
 }
 
 void RaceJournal::Write(std::string_view entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     // The journal file's full path; empty when the journal is off.
     const std::string& Path() const { return path_; }
 
+    // The full moment of the last start the journal file records now
+    // (journal_start.h), for a resume to take before this run writes to it;
+    // nothing when the journal is off, missing or cannot be read. Never
+    // throws: a journal is no reason to stop a resume.
+    std::optional<LocalTime> RecordedStart() const;
+
     // Appends one line per entry, stamped with the clock's time, in one write.
     void Write(std::string_view entry);
     void Write(const std::vector<std::string>& entries);
@@ -56,7 +63,7 @@ private:
 
     FileSystem* fs_;
     Clock& clock_;
-    std::string dataFolder_, path_;
+    std::string dataFolder_, path_, raceFolder_;
     bool begun_ = false;   // a line was written in this run
     bool failed_ = false;  // the last write failed: what it left may be cut short
     bool reported_ = false;

@@ -42,6 +42,8 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureFinishFile();
 
     const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
+    // Before this run writes to the journal.
+    const std::optional<LocalTime> recordedStart = newRace ? std::nullopt : journal_.RecordedStart();
     journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
     std::optional<TimeOfDay> start;
     if (newRace) {
@@ -65,10 +67,13 @@ void RaceRecorder::PrepareRace() try {
         return;
     }
     startTime_ = *start;
-    // The start file holds a time of day only: the days of a long race are
-    // in its lines.
-    const int days = raceClock_.Resume(startTime_, stored_.LatestRaceTime());
-    if (!newRace) stored_.Resumed(days);
+    // The start file holds a time of day only: the journal holds the start's
+    // date, and the lines the days of a long race.
+    const RaceClock::Resumption resumed = raceClock_.Resume(startTime_, stored_.LatestRaceTime(), recordedStart);
+    if (!newRace) {
+        stored_.Resumed(resumed.days,
+                        resumed.source == RaceClock::Source::Journal ? journal::kFromJournal : journal::kFromStartFile);
+    }
     finishCount_ = list_.Count();
     ShowFinishCount();
     display_.AfterShown([this] { stored_.JournalResume(journal_); });

@@ -68,9 +68,10 @@ std::optional<int> StoredRace::LatestRaceTime() const {
     return latest;
 }
 
-void StoredRace::Resumed(int days) {
+void StoredRace::Resumed(int days, std::string_view source) {
     recordDue_ = true;
     days_ = days;
+    source_ = source;
 }
 
 void StoredRace::JournalResume(RaceJournal& journal) {
@@ -80,7 +81,7 @@ void StoredRace::JournalResume(RaceJournal& journal) {
         journal.Write(journal::Resumed(std::nullopt, 0));
         return;
     }
-    journal.WriteLoaded(journal::Resumed(start_, list_.Count(), days_), list_.Lines());
+    journal.WriteLoaded(journal::Resumed(start_, list_.Count(), days_, source_), list_.Lines());
     std::vector<std::string> after;
     if (end_.torn) after.push_back(journal::SetAside(*end_.torn));
     if (const int line = list_.UnconfirmedLine(); line != -1) {

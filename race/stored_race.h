@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "race/finish_list.h"
 #include "race/race_files.h"
@@ -50,9 +52,10 @@ public:
     std::optional<int> LatestRaceTime() const;
 
     // The race goes on from the stored race as taken, its race clock `days`
-    // whole days past the start's time of day: the journal's record of the
+    // whole days past the start's time of day, the start's moment taken from
+    // `source` (journal_lines.h: Resumed): the journal's record of the
     // resume is due.
-    void Resumed(int days = 0);
+    void Resumed(int days = 0, std::string_view source = {});
     // Writes the record of the resume (journal_lines.h: HERVAT and, for a
     // started race, a GELADEN line per line of the list, then what was left
     // out or is unconfirmed) if it is due, and then never again.
@@ -72,6 +75,7 @@ private:
     FinishFileEnd end_;
     bool recordDue_ = false;
     int days_ = 0;
+    std::string source_;
 };
 
 }  // namespace tavrel

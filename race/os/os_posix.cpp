@@ -175,6 +175,7 @@ public:
         const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
         time.timeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + seconds;
         time.nanoseconds = static_cast<int>(now.tv_nsec);
+        time.utcOffset = static_cast<int>(local.tm_gmtoff);
         return time;
     }
 };

@@ -277,10 +277,26 @@ public:
 class LocalClock final : public Clock {
 public:
     LocalTime Now() override {
+        // Local time and UTC from one reading, so that their difference is
+        // the offset and never a second that passed between two readings.
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        SYSTEMTIME utc{};
         SYSTEMTIME local{};
-        ::GetLocalTime(&local);
-        return {local.wYear, local.wMonth, local.wDay, local.wHour * 3600 + local.wMinute * 60 + local.wSecond,
-                local.wMilliseconds * 1'000'000};
+        // The fraction of the second from the reading itself, to 100 ns.
+        const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+        int nanoseconds = static_cast<int>(ticks % 10'000'000) * 100;
+        if (!::FileTimeToSystemTime(&now, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+            // No offset known: the local reading alone, as UTC.
+            ::GetLocalTime(&local);
+            utc = local;
+            nanoseconds = local.wMilliseconds * 1'000'000;
+        }
+        LocalTime time{local.wYear, local.wMonth, local.wDay, local.wHour * 3600 + local.wMinute * 60 + local.wSecond,
+                       nanoseconds};
+        LocalTime asUtc{utc.wYear, utc.wMonth, utc.wDay, utc.wHour * 3600 + utc.wMinute * 60 + utc.wSecond};
+        time.utcOffset = static_cast<int>(LocalSeconds(time) - LocalSeconds(asUtc));
+        return time;
     }
 };
 

@@ -12,7 +12,8 @@ import os
 import time
 import unittest
 
-from harness import START_LINE, WINE_PREFIX, FakeWallClock, Race, fake_clock, finish_lines, poll, race_folder
+from harness import (START_LINE, WINE_PREFIX, FakeWallClock, Race, data_folder, fake_clock, finish_lines, poll,
+                     race_folder)
 
 SLOW_FLUSHES = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync",
                 "-e", "inject=fsync:delay_exit=400000", "-e", "inject=fdatasync:delay_exit=400000"]
@@ -121,6 +122,70 @@ class Clock(unittest.TestCase):
                         poll("the days in the journal", lambda: any(
                             " HERVAT start=10:00:00 dagen=1 regels=" in line for line in race.journal()))
                     race.kill()
+
+    def resume_across_daylight_saving_change(self, name, day, hour_before):
+        """START five seconds before the change and a finish; the program
+        killed before the change and resumed after it: the next finish counts
+        on from the start's real moment, which the journal holds."""
+        clock = FakeWallClock(f"{day} {hour_before}:59:50")
+        try:
+            with race_folder() as folder, data_folder() as data:
+                with Race(folder=folder, data=data, env=clock.env()) as race:
+                    race.open("Return")
+                    clock.set(f"{day} {hour_before}:59:55")
+                    start = race.timed_key("Return")
+                    race.wait_file("start.txt", START_LINE.fullmatch)
+                    # The operator's pace, not a wait for an outcome.
+                    time.sleep(max(0.0, start[1] + 2.0 - time.time()))
+                    first = race.timed_key("Return")
+                    race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 1)
+                    race.kill()
+                # Five seconds after the start the wall clock has changed.
+                time.sleep(max(0.0, start[1] + 5.5 - time.time()))
+                with Race(folder=folder, data=data, env=clock.env()) as race:
+                    race.open("Escape")
+                    second = race.timed_key("Return")
+                    lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 2))
+                    # The record of the resume precedes the finish's change.
+                    resumed = [line for line in race.journal() if " HERVAT " in line]
+                    before, after = (seconds(clock.time_of_day(moment)) for moment in (start[1], second[0]))
+        finally:
+            clock.close()
+        recorded = [seconds(line.split()[1]) for line in lines]
+        print(f"\n{name}: start {text(before)}, resumed {text(after)}, finishes {' '.join(map(text, recorded))}",
+              flush=True)
+        self.assertGreater(abs(after - before), 3000, "the wall clock changed between the start and the resume")
+        self.assertEqual([line.split()[0] for line in lines], ["001", "002"])
+        self.assertIn(recorded[0], allowed(start, first))
+        self.assertIn(recorded[1], allowed(start, second), f"finish 2: {text(recorded[1])}")
+        if not WINE_PREFIX:  # under wine the journal lies in the wine prefix's own data folder
+            self.assertEqual(len(resumed), 1, resumed)
+            self.assertTrue(resumed[0].endswith(" regels=1 bron=journaal"), resumed[0])
+
+    def test_a_resume_after_summer_time_ended(self):
+        # 25 Oct 2026 in Amsterdam: 3:00 summer time is 2:00 winter time.
+        self.resume_across_daylight_saving_change("resumed after summer time ended", "2026-10-25", "02")
+
+    def test_a_resume_after_summer_time_began(self):
+        # 28 Mar 2027: 2:00 winter time is 3:00 summer time.
+        self.resume_across_daylight_saving_change("resumed after summer time began", "2027-03-28", "01")
+
+    def test_a_resume_on_a_clock_behind_the_start(self):
+        # A clock set back after a reboot: behind the start, not a day later.
+        with race_folder() as folder:
+            with open(os.path.join(folder, "start.txt"), "wb") as f:
+                f.write(b"10:00:00\r\n")
+            with open(os.path.join(folder, "finish.txt"), "wb") as f:
+                f.write(b"001  0:00:50  7\r\n002  0:01:10\r\n")
+            # The wall clock stands still, a minute before the start.
+            with Race(folder=folder, wrap=fake_clock("2026-12-22 09:59:00")) as race:
+                race.open("Escape")
+                race.key("Return")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 3))
+                self.assertEqual(lines[2], "003  0:00:00")
+                if not WINE_PREFIX:
+                    poll("the start file's time taken", lambda: any(
+                        " HERVAT start=10:00:00 regels=2 bron=startbestand" in line for line in race.journal()))
 
     @unittest.skipIf(WINE_PREFIX, "under wine the trace also holds up wine's own processes, started beneath it")
     def test_quick_presses_behind_slow_flushes(self):

@@ -163,7 +163,7 @@ class Operator(unittest.TestCase):
             "",
             f'OPSTART map="{folder}" antwoord=nieuw',
             "NIEUW",
-            r"START start=\d+:\d\d:\d\d druktijd=\d\d:\d\d:\d\d\.\d{3}",
+            r"START start=\d+:\d\d:\d\d druktijd=\d\d:\d\d:\d\d\.\d{3} startmoment=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d",
             rf'AANKOMST regel=1 druktijd=\S+ wedstrijdtijd={t[0]} borstnr=245 lijn="{lines[0]}"',
             rf'AANKOMST regel=2 druktijd=\S+ wedstrijdtijd={t[1]} borstnr= lijn="{lines[1]}"',
             rf'AANKOMST regel=3 druktijd=\S+ wedstrijdtijd={t[2]} borstnr= lijn="{lines[2]}"',
@@ -171,7 +171,7 @@ class Operator(unittest.TestCase):
             rf'VERWIJDERD regel=2 lijn="{deleted}"',
             "",
             f'OPSTART map="{folder}" antwoord=verder',
-            r"HERVAT start=\d+:\d\d:\d\d regels=2",
+            r"HERVAT start=\d+:\d\d:\d\d regels=2 bron=journaal",
             rf'GELADEN regel=1 lijn="{lines[0]}"',
             rf'GELADEN regel=2 lijn="002  {t[2]}"',
         ]

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <regex>
 
 #include "race/journal_lines.h"
+#include "race/journal_start.h"
 
 namespace tavrel {
 namespace {
@@ -26,14 +29,20 @@ TEST(JournalLines, EveryActionWithWhatRedoesIt) {
         {"resume of a started race", journal::Resumed(9 * 3600 + 30 * 60, 2), "HERVAT start=9:30:00 regels=2"},
         {"resume before the start", journal::Resumed(std::nullopt, 0), "HERVAT start=geen regels=0"},
         {"resume of a race past a day", journal::Resumed(9 * 3600, 6, 2), "HERVAT start=9:00:00 dagen=2 regels=6"},
+        {"resume with the start's moment from the journal", journal::Resumed(9 * 3600, 6, 1, journal::kFromJournal),
+         "HERVAT start=9:00:00 dagen=1 regels=6 bron=journaal"},
+        {"resume with the start file's time of day", journal::Resumed(9 * 3600, 6, 0, journal::kFromStartFile),
+         "HERVAT start=9:00:00 regels=6 bron=startbestand"},
         {"a torn last line set aside", journal::SetAside(std::string(7, '\0') + "10:01"),
          R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
         {"a last line without its line end", journal::Unconfirmed(7, "007  0:31:02  1"),
          R"(ONBEVESTIGD regel=7 lijn="007  0:31:02  1")"},
         {"a line loaded", journal::Loaded(2, "002  0:12:31  "), R"(GELADEN regel=2 lijn="002  0:12:31  ")"},
-        {"start", journal::Started(10 * 3600, kPressed, ""), "START start=10:00:00 druktijd=10:12:40.301"},
+        {"start", journal::Started(10 * 3600, kPressed, ""),
+         "START start=10:00:00 druktijd=10:12:40.301 startmoment=2026-12-22T10:00:00+00:00"},
         {"start with the old list set aside", journal::Started(10 * 3600, kPressed, "finish-20261222-100000.txt"),
-         R"(START start=10:00:00 druktijd=10:12:40.301 reservekopie="finish-20261222-100000.txt")"},
+         R"(START start=10:00:00 druktijd=10:12:40.301 startmoment=2026-12-22T10:00:00+00:00 )"
+         R"(reservekopie="finish-20261222-100000.txt")"},
         {"finish with a bib", journal::Finished(3, kPressed, 760, "17", "003  0:12:40  17"),
          R"(AANKOMST regel=3 druktijd=10:12:40.301 wedstrijdtijd=0:12:40 borstnr=17 lijn="003  0:12:40  17")"},
         {"finish without a bib", journal::Finished(1000, kPressed, 36000, "", "1000  10:00:00"),
@@ -102,6 +111,90 @@ TEST(JournalLines, QuotedTextNeverBreaksTheLineOrItsQuotes) {
         {"Sint-Niklaas \xC3\xA9", "\"Sint-Niklaas \xC3\xA9\""},  // UTF-8 stands as it is
     };
     for (const auto& c : cases) EXPECT_EQ(journal::Quoted(c.text), c.quoted) << c.text;
+}
+
+// The start's full moment as the START line keeps it, and read back.
+TEST(JournalLines, AMomentIsWrittenWithItsOffsetAndReadBack) {
+    const struct {
+        const char* name;
+        LocalTime time;
+        const char* text;
+    } cases[] = {
+        {"summer time", {2026, 10, 25, 2 * 3600 + 59 * 60 + 55, 0, 7200}, "2026-10-25T02:59:55+02:00"},
+        {"winter time", {2026, 10, 25, 2 * 3600, 0, 3600}, "2026-10-25T02:00:00+01:00"},
+        {"west of Greenwich", {2027, 1, 1, 0, 0, -(3 * 3600 + 30 * 60)}, "2027-01-01T00:00:00-03:30"},
+        {"UTC", {2028, 2, 29, 23 * 3600 + 59 * 60 + 59, 0, 0}, "2028-02-29T23:59:59+00:00"},
+        {"an offset of local mean time", {1890, 5, 1, 12 * 3600, 0, 1172}, "1890-05-01T12:00:00+00:19:32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(journal::Moment(c.time), c.text);
+        const std::optional<LocalTime> read = journal::ParseMoment(c.text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ((std::array{read->year, read->month, read->day, read->timeOfDay, read->utcOffset}),
+                  (std::array{c.time.year, c.time.month, c.time.day, c.time.timeOfDay, c.time.utcOffset}));
+    }
+    for (const char* text :
+         {"", "2026-10-25T02:59:55", "2026-10-25T02:59:55Z", "2026-10-25 02:59:55+02:00", "2026-10-25T02:59:55+02:00 ",
+          "2026-10-25T02:59:5+02:00", "2026-10-25T24:00:00+01:00", "2026-04-31T10:00:00+02:00",
+          "2027-02-29T10:00:00+01:00", "2026-13-01T10:00:00+01:00", "2026-10-25T02:60:00+01:00",
+          "2026-10-25T02:59:55+02:0", "2026-10-25T02:59:55+0x:00", "2026-10-25T02:59:55+02:00:6"}) {
+        EXPECT_FALSE(journal::ParseMoment(text)) << '"' << text << '"';
+    }
+}
+
+// The journal's last start, read back from the end of its text. "/race"
+// is the race folder.
+TEST(JournalLines, TheLastStartIsTheLastStartLineOfTheFolderWithNoNewRaceAfterIt) {
+    const std::string opened = "2026-10-25 02:59:50.000 OPSTART map=\"/race\" antwoord=nieuw\r\n";
+    const std::string started =
+        "2026-10-25 02:59:55.100 START start=2:59:55 druktijd=02:59:55.100 startmoment=2026-10-25T02:59:55+02:00\r\n";
+    const std::string finished =
+        "2026-10-25 03:00:03.100 AANKOMST regel=1 druktijd=03:00:03.100 wedstrijdtijd=0:00:08 borstnr= "
+        "lijn=\"001  0:00:08\"\r\n";
+    const std::string restarted = "2026-10-25 02:00:04.000 OPSTART map=\"/race\" antwoord=verder\r\n";
+    const std::string later =
+        "2026-10-25 04:00:00.000 START start=4:00:00 druktijd=04:00:00.000 startmoment=2026-10-25T04:00:00+01:00\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* start;  // Moment() of the start found; nullptr: none
+    } cases[] = {
+        {"a start", "\r\n" + opened + started + finished, "2026-10-25T02:59:55+02:00"},
+        {"a start, then runs going on",
+         "\r\n" + opened + started + finished + "\r\n" + restarted +
+             "2026-10-25 02:00:04.000 HERVAT start=2:59:55 regels=1 bron=journaal\r\n",
+         "2026-10-25T02:59:55+02:00"},
+        {"without a line end at the end", "\r\n" + opened + started.substr(0, started.size() - 2),
+         "2026-10-25T02:59:55+02:00"},
+        {"a later start of the same run", opened + started + later, "2026-10-25T04:00:00+01:00"},
+        {"a new race after the start", opened + started + finished + "2026-10-25 03:10:00.000 NIEUW\r\n", nullptr},
+        {"a new race with backups after the start",
+         opened + started + "2026-10-25 03:10:00.000 NIEUW reservekopie=\"start-x.txt finish-x.txt\"\r\n", nullptr},
+        {"a start after a new race", opened + "2026-10-25 02:59:50.000 NIEUW\r\n" + started,
+         "2026-10-25T02:59:55+02:00"},
+        {"a start of an older version, after one of this",
+         opened + started + restarted +
+             "2026-10-25 04:00:00.000 START start=4:00:00 "
+             "druktijd=04:00:00.000\r\n",
+         nullptr},
+        {"a start cut short in its moment", opened + started.substr(0, started.find("+02:00")), nullptr},
+        {"a start of another folder's run",
+         "2026-10-25 02:59:50.000 OPSTART map=\"/race/sub\" antwoord=nieuw\r\n" + started, nullptr},
+        {"a start with no run's beginning", started, "2026-10-25T02:59:55+02:00"},
+        {"a message that names the actions",
+         opened + started + "2026-10-25 03:10:00.000 FOUT melding=\"NIEUW START startmoment=x\"\r\n",
+         "2026-10-25T02:59:55+02:00"},
+        {"a line that only looks like a start",
+         opened + "START start=4:00:00 startmoment=2026-10-25T04:00:00+01:00\r\n", nullptr},
+        {"no start", "\r\n" + opened + "2026-10-25 02:59:51.000 HERVAT start=geen regels=0\r\n", nullptr},
+        {"nothing", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<LocalTime> start = journal::LastStart(c.text, "/race");
+        EXPECT_EQ(start ? journal::Moment(*start) : "none", c.start ? c.start : "none");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "race/data_folder.h"
@@ -136,7 +137,7 @@ TEST_F(Journal, ARaceWithCorrectionsIsJournaledActionByActionOnceItsFilesAreWrit
             "",
             day + "10:00:00.000 OPSTART " + map + " antwoord=nieuw",
             day + "10:00:00.000 NIEUW reservekopie=\"start-20261222-100000.txt finish-20261222-100000.txt\"",
-            day + "10:00:00.250 START start=10:00:00 druktijd=10:00:00.250",
+            day + "10:00:00.250 START start=10:00:00 druktijd=10:00:00.250 startmoment=2026-12-22T10:00:00+01:00",
             day + "10:12:07.500 AANKOMST regel=1 druktijd=10:12:07.500 wedstrijdtijd=0:12:07 " +
                 "borstnr=245 lijn=\"001  0:12:07  245\"",
             day + "10:12:31.999 AANKOMST regel=2 druktijd=10:12:31.999 wedstrijdtijd=0:12:31 " +
@@ -147,7 +148,7 @@ TEST_F(Journal, ARaceWithCorrectionsIsJournaledActionByActionOnceItsFilesAreWrit
             day + "10:13:00.000 TUSSENGEVOEGD regel=1 lijn=\"001  9:59:59\"",
             "",
             day + "10:14:00.000 OPSTART " + map + " antwoord=verder",
-            day + "10:14:00.000 HERVAT start=10:00:00 regels=2",
+            day + "10:14:00.000 HERVAT start=10:00:00 regels=2 bron=journaal",
             day + "10:14:00.000 GELADEN regel=1 lijn=\"001  9:59:59\"",
             day + "10:14:00.000 GELADEN regel=2 lijn=\"002  0:12:07  \"",
         }));
@@ -168,12 +169,12 @@ TEST_F(Journal, APressHandledLateIsJournaledAtTheMomentOfThePress) {
         {"during the day",
          {10, 12, 40, 500},
          milliseconds(1700),
-         "START start=10:12:38 druktijd=10:12:38.800",
+         "START start=10:12:38 druktijd=10:12:38.800 startmoment=2026-12-22T10:12:38+01:00",
          "druktijd=10:12:38.800 wedstrijdtijd=0:00:00"},
         {"just before midnight, handled after it",
          {0, 0, 0, 200},
          milliseconds(300),
-         "START start=23:59:59 druktijd=23:59:59.900",
+         "START start=23:59:59 druktijd=23:59:59.900 startmoment=2026-12-21T23:59:59+01:00",
          "druktijd=23:59:59.900 wedstrijdtijd=0:00:00"},
     };
     for (const auto& c : cases) {
@@ -239,7 +240,7 @@ TEST_F(Journal, AResumeIsJournaledOnceShownAndBeforeAnyAction) {
         display->afterShown();
         std::string stamp = at;
         stamp += c.written;
-        Lines expected{"", started, stamp + " HERVAT start=10:00:00 regels=2",
+        Lines expected{"", started, stamp + " HERVAT start=10:00:00 regels=2 bron=startbestand",
                        stamp + " GELADEN regel=1 lijn=\"001  0:12:07  245\"",
                        stamp + " GELADEN regel=2 lijn=\"002  0:12:31\""};
         if (!c.journaled.empty()) expected.push_back(c.journaled);
@@ -265,7 +266,8 @@ TEST_F(Journal, TheKeyboardLostAndBackIsJournaledWithTheRaceTimeDuringTheRace) {
     const std::string day = "2026-12-22 ";
     const Lines run = ThisRun();
     ASSERT_EQ(run.size(), 7U) << ::testing::PrintToString(run);
-    EXPECT_EQ(run[3], day + "10:00:00.000 START start=10:00:00 druktijd=10:00:00.000");
+    EXPECT_EQ(run[3],
+              day + "10:00:00.000 START start=10:00:00 druktijd=10:00:00.000 startmoment=2026-12-22T10:00:00+01:00");
     EXPECT_EQ(run[4], day + "10:12:40.318 VENSTER_INACTIEF wedstrijdtijd=0:12:40");
     EXPECT_EQ(run[5], day + "10:13:02.005 VENSTER_ACTIEF wedstrijdtijd=0:13:02");
     EXPECT_EQ(run[6].rfind(day + "10:13:02.005 AANKOMST regel=1 ", 0), 0U) << run[6];
@@ -343,7 +345,8 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
 // an OPSTART line.
 std::string ResumeJournaled(const Lines& lines) {
     const LocalTime at{2026, 12, 22, 10 * 3600 + 14 * 60, 0};
-    std::string text = journal::Stamped(at, journal::Resumed(10 * 3600, static_cast<int>(lines.size())));
+    std::string text =
+        journal::Stamped(at, journal::Resumed(10 * 3600, static_cast<int>(lines.size()), 0, "startbestand"));
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += journal::Stamped(at, journal::Loaded(static_cast<int>(i + 1), lines[i]));
     return text;
@@ -427,6 +430,222 @@ TEST_F(Journal, GrowsByOneLinePerFinishOverA30000LineRace) {
                         "lijn=\"29999  0:49:59\"\r\n"),
               std::string::npos);
     EXPECT_EQ(text.find("ONDERBROKEN"), std::string::npos);
+}
+
+// A journal as a run of the program leaves it, for the race folder "@MAP@"
+// stands for: started at 2:59:55 summer time on 25 October 2026, with one
+// finish.
+constexpr const char* kStartedInSummerTime =
+    "\r\n"
+    "2026-10-25 02:59:50.000 OPSTART map=@MAP@ antwoord=nieuw\r\n"
+    "2026-10-25 02:59:50.000 NIEUW\r\n"
+    "2026-10-25 02:59:55.100 START start=2:59:55 druktijd=02:59:55.100 startmoment=2026-10-25T02:59:55+02:00\r\n"
+    "2026-10-25 03:00:03.100 AANKOMST regel=1 druktijd=03:00:03.100 wedstrijdtijd=0:00:08 borstnr= "
+    "lijn=\"001  0:00:08\"\r\n";
+
+std::string WithFolder(std::string text, const std::string& folder) {
+    const std::string map = journal::Quoted(folder);
+    for (std::size_t at = text.find("@MAP@"); at != std::string::npos; at = text.find("@MAP@", at + map.size()))
+        text.replace(at, 5, map);
+    return text;
+}
+
+// The race time after a resume, taken from the journal's start where it
+// records the start file's start and no new race since, else from the start
+// file's time of day: the next finish line shows it.
+TEST_F(Journal, AResumeTakesTheStartsMomentFromTheJournalWhereItRecordsTheStartFilesStart) {
+    constexpr int kSummer = 7200, kWinter = 3600;
+    const std::string summerStart = kStartedInSummerTime;
+    static const std::string kUnreadable = "<a folder>";
+    const struct {
+        const char* name;
+        std::optional<std::string> journal;  // nothing: none
+        const char* startFile;
+        const char* finishFile;
+        LocalTime now;
+        const char* nextLine;
+        const char* source;
+    } cases[] = {
+        {"summer time ended",
+         summerStart,
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:11",
+         "journaal"},
+        {"summer time ended, no journal",
+         std::nullopt,
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         "startbestand"},
+        {"summer time ended, the journal unreadable",
+         kUnreadable,
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         nullptr},
+        {"summer time ended, the start file edited since",
+         summerStart,
+         "2:59:56\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         "startbestand"},
+        {"summer time ended, a new race begun since",
+         summerStart + "2026-10-25 03:00:04.000 NIEUW\r\n",
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         "startbestand"},
+        {"summer time ended, the journal of another folder",
+         "\r\n2026-10-25 02:59:50.000 OPSTART map=\"/elders\" antwoord=nieuw\r\n" +
+             summerStart.substr(summerStart.find("2026-10-25 02:59:50.000 NIEUW")),
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         "startbestand"},
+        {"summer time ended, a journal of before the start's moment was kept",
+         "\r\n2026-10-25 02:59:50.000 OPSTART map=@MAP@ antwoord=nieuw\r\n"
+         "2026-10-25 02:59:55.100 START start=2:59:55 druktijd=02:59:55.100\r\n",
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:00",
+         "startbestand"},
+        {"summer time ended, resumed and crashed again",
+         summerStart + "\r\n2026-10-25 02:00:04.000 OPSTART map=@MAP@ antwoord=verder\r\n"
+                       "2026-10-25 02:00:04.000 HERVAT start=2:59:55 regels=1 bron=journaal\r\n"
+                       "2026-10-25 02:00:04.000 GELADEN regel=1 lijn=\"001  0:00:08\"\r\n",
+         "2:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2026, 10, 25, 2 * 3600 + 6, 0, kWinter},
+         "002  0:00:11",
+         "journaal"},
+        {"summer time began",
+         "\r\n2027-03-28 01:59:50.000 OPSTART map=@MAP@ antwoord=nieuw\r\n"
+         "2027-03-28 01:59:55.000 START start=1:59:55 druktijd=01:59:55.000 startmoment=2027-03-28T01:59:55+01:00\r\n",
+         "1:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2027, 3, 28, 3 * 3600 + 6, 0, kSummer},
+         "002  0:00:11",
+         "journaal"},
+        {"summer time began, no journal",
+         std::nullopt,
+         "1:59:55\r\n",
+         "001  0:00:08\r\n",
+         {2027, 3, 28, 3 * 3600 + 6, 0, kSummer},
+         "002  1:00:11",
+         "startbestand"},
+        {"a clock 10 s behind the start",
+         "\r\n2026-12-22 09:59:00.000 OPSTART map=@MAP@ antwoord=nieuw\r\n"
+         "2026-12-22 10:00:00.500 START start=10:00:00 druktijd=10:00:00.500 startmoment=2026-12-22T10:00:00+01:00\r\n",
+         "10:00:00\r\n",
+         "001  0:00:50\r\n002  0:01:10\r\n",
+         {2026, 12, 22, 10 * 3600 - 10, 0, kWinter},
+         "003  0:00:00",
+         "journaal"},
+        {"a clock 10 s behind the start, no journal",
+         std::nullopt,
+         "10:00:00\r\n",
+         "001  0:00:50\r\n002  0:01:10\r\n",
+         {2026, 12, 22, 10 * 3600 - 10, 0, kWinter},
+         "003  0:00:00",
+         "startbestand"},
+        {"past a day",
+         "\r\n2026-12-21 09:59:00.000 OPSTART map=@MAP@ antwoord=nieuw\r\n"
+         "2026-12-21 10:00:00.500 START start=10:00:00 druktijd=10:00:00.500 startmoment=2026-12-21T10:00:00+01:00\r\n",
+         "10:00:00\r\n",
+         "001  0:30:00\r\n002  26:10:00\r\n",
+         {2026, 12, 22, 12 * 3600 + 20 * 60, 0, kWinter},
+         "003  26:20:00",
+         "journaal"},
+        {"past a day, no journal",
+         std::nullopt,
+         "10:00:00\r\n",
+         "001  0:30:00\r\n002  26:10:00\r\n",
+         {2026, 12, 22, 12 * 3600 + 20 * 60, 0, kWinter},
+         "003  26:20:00",
+         "startbestand"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir race, folder;
+        const std::string journalName = JournalFileName(race.Path());
+        if (c.journal == kUnreadable) {
+            ASSERT_EQ(SystemFileSystem().MakeDirectory(folder.PathOf(journalName)), std::error_code());
+        } else if (c.journal) {
+            folder.Write(journalName, WithFolder(*c.journal, race.Path()));
+        }
+        race.Write("start.txt", c.startFile);
+        race.Write("finish.txt", c.finishFile);
+        clock.now = c.now;
+        testing::FakeDisplay shown;
+        shown.startupChoices.push_back(StartupChoice::Resume);
+        RaceRecorder resumed(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFs, folder.Path()});
+        resumed.PrepareRace();
+        ASSERT_EQ(shown.phase, Phase::Running);
+        resumed.RecordFinish("");
+        const std::string finish = race.Read("finish.txt").value_or("");
+        EXPECT_EQ(finish, std::string(c.finishFile) + c.nextLine + "\r\n");
+        if (c.source) {
+            const std::string text = folder.Read(journalName).value_or("");
+            EXPECT_NE(text.find(std::string(" bron=") + c.source + "\r\n"), std::string::npos) << text;
+        }
+    }
+}
+
+// A race the program started and then resumed after a crash, across a change
+// of the wall clock during the break: the start it journaled gives the race
+// time.
+TEST_F(Journal, ARaceResumedAcrossAChangeOfTheWallClockCountsOnFromTheStartItJournaled) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        LocalTime start;
+        std::chrono::seconds offsetChange;  // daylight saving time
+        std::chrono::seconds step;          // the wall clock set
+        const char* finishFile;             // after a finish before the break and one after it
+    } cases[] = {
+        {"summer time ends",
+         {2026, 10, 25, 2 * 3600 + 59 * 60 + 55, 0, 7200},
+         -1h,
+         0s,
+         "001  0:00:08\r\n002  0:00:11\r\n"},
+        {"summer time begins", {2027, 3, 28, 3600 + 59 * 60 + 55, 0, 3600}, 1h, 0s, "001  0:00:08\r\n002  0:00:11\r\n"},
+        {"the clock set back a minute",
+         {2026, 12, 22, 10 * 3600, 0, 3600},
+         0s,
+         -60s,
+         "001  0:00:08\r\n002  0:00:00\r\n"},
+        {"midnight and the end of summer time",
+         {2026, 10, 24, 23 * 3600 + 59 * 60 + 55, 0, 7200},
+         -1h,
+         0s,
+         "001  0:00:08\r\n002  0:00:11\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.now = c.start;
+        Prepare(StartupChoice::NewRace);
+        recorder->StartRace();
+        clock.Pass(8s);
+        recorder->RecordFinish("");
+        // The program ends without a word; the wall clock changes.
+        clock.ChangeOffset(c.offsetChange);
+        clock.Step(c.step);
+        clock.Pass(3s);
+        Prepare(StartupChoice::Resume);
+        recorder->RecordFinish("");
+        EXPECT_EQ(FinishFile(), c.finishFile);
+        const Lines run = ThisRun();
+        ASSERT_GE(run.size(), 3U);
+        EXPECT_TRUE(run[2].ends_with(" regels=1 bron=journaal")) << run[2];
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "race/race_clock.h"
@@ -176,33 +178,245 @@ TEST(RaceClock, AResumeTakesOnTheDaysOfTheLatestRaceTime) {
     }
 }
 
-// The wall clock's reading at a press handled late, for the journal: the
-// reading now less the delay, across midnight into the day before.
-TEST(RaceClock, WallTimeAtAPressHandledLate) {
+// A resume with the start's full moment from the journal, where it fits the
+// start file and the lines, else with the start file's time of day: each row
+// a wall clock at the resume, the race time then and 20 s later.
+TEST(RaceClock, AResumeTakesTheJournaledMomentOfTheStartWhereItFits) {
+    using Source = RaceClock::Source;
+    constexpr int kSummer = 7200, kWinter = 3600;  // Amsterdam's offsets from UTC
     static const struct {
         const char* name;
-        TimeOfDay now;
-        int nanoseconds;
-        std::chrono::nanoseconds late;
-        TimeOfDay expected;
-        int expectedNanoseconds;
+        TimeOfDay start;  // the start file's
+        std::optional<LocalTime> journaled;
+        LocalTime now;
+        std::optional<int> latest;
+        int raceTime, after20s, days;
+        Source source;
     } cases[] = {
-        {"handled at once", Hms(10, 0, 0), 400'000'000, 0ns, Hms(10, 0, 0), 400'000'000},
-        {"within the second", Hms(10, 0, 0), 400'000'000, 300ms, Hms(10, 0, 0), 100'000'000},
-        {"in the second before", Hms(10, 0, 0), 400'000'000, 500ms, Hms(9, 59, 59), 900'000'000},
-        {"two seconds late", Hms(10, 0, 5), 0, 2s, Hms(10, 0, 3), 0},
-        {"before midnight, handled after it", Hms(0, 0, 0), 200'000'000, 700ms, Hms(23, 59, 59), 500'000'000},
+        {"a clock 10 s behind the start, no journal",
+         Hms(10, 0, 0),
+         std::nullopt,
+         {2026, 12, 22, Hms(9, 59, 50), 0, kWinter},
+         Hms(0, 1, 10),
+         0,
+         10,
+         0,
+         Source::StartFile},
+        {"a clock 10 s behind the start, journal",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 22, Hms(10, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(9, 59, 50), 0, kWinter},
+         Hms(0, 1, 10),
+         0,
+         10,
+         0,
+         Source::Journal},
+        {"summer time ended between crash and resume",
+         Hms(2, 59, 55),
+         LocalTime{2026, 10, 25, Hms(2, 59, 55), 0, kSummer},
+         {2026, 10, 25, Hms(2, 0, 6), 0, kWinter},
+         8,
+         11,
+         31,
+         0,
+         Source::Journal},
+        {"summer time ended, no journal: a clock behind",
+         Hms(2, 59, 55),
+         std::nullopt,
+         {2026, 10, 25, Hms(2, 0, 6), 0, kWinter},
+         8,
+         0,
+         0,
+         0,
+         Source::StartFile},
+        {"summer time began between crash and resume",
+         Hms(1, 59, 55),
+         LocalTime{2027, 3, 28, Hms(1, 59, 55), 0, kWinter},
+         {2027, 3, 28, Hms(3, 0, 6), 0, kSummer},
+         8,
+         11,
+         31,
+         0,
+         Source::Journal},
+        {"summer time began, no journal",
+         Hms(1, 59, 55),
+         std::nullopt,
+         {2027, 3, 28, Hms(3, 0, 6), 0, kSummer},
+         8,
+         Hms(1, 0, 11),
+         Hms(1, 0, 31),
+         0,
+         Source::StartFile},
+        {"the journal's start at another time of day",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 22, Hms(9, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(10, 30, 0), 0, kWinter},
+         std::nullopt,
+         Hms(0, 30, 0),
+         Hms(0, 30, 20),
+         0,
+         Source::StartFile},
+        {"past a day, journal",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 21, Hms(10, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(12, 20, 0), 0, kWinter},
+         Hms(26, 10, 0),
+         Hms(26, 20, 0),
+         Hms(26, 20, 20),
+         1,
+         Source::Journal},
+        {"past a day, no journal",
+         Hms(10, 0, 0),
+         std::nullopt,
+         {2026, 12, 22, Hms(12, 20, 0), 0, kWinter},
+         Hms(26, 10, 0),
+         Hms(26, 20, 0),
+         Hms(26, 20, 20),
+         1,
+         Source::StartFile},
+        {"past a day and the end of summer time, journal",
+         Hms(10, 0, 0),
+         LocalTime{2026, 10, 24, Hms(10, 0, 0), 0, kSummer},
+         {2026, 10, 25, Hms(12, 20, 0), 0, kWinter},
+         Hms(27, 10, 0),
+         Hms(27, 20, 0),
+         Hms(27, 20, 20),
+         1,
+         Source::Journal},
+        {"past a day and the end of summer time, no journal",
+         Hms(10, 0, 0),
+         std::nullopt,
+         {2026, 10, 25, Hms(12, 20, 0), 0, kWinter},
+         Hms(27, 10, 0),
+         Hms(26, 20, 0),
+         Hms(26, 20, 20),
+         1,
+         Source::StartFile},
+        {"a clock 10 s behind a day later, journal",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 21, Hms(10, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(9, 59, 50), 0, kWinter},
+         Hms(23, 59, 40),
+         Hms(23, 59, 50),
+         Hms(24, 0, 10),
+         1,
+         Source::Journal},
+        {"a clock 10 s behind a day later, no journal",
+         Hms(10, 0, 0),
+         std::nullopt,
+         {2026, 12, 22, Hms(9, 59, 50), 0, kWinter},
+         Hms(23, 59, 40),
+         Hms(23, 59, 50),
+         Hms(24, 0, 10),
+         1,
+         Source::StartFile},
+        {"an earlier start at the same hour, a day before",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 21, Hms(10, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(10, 30, 0), 0, kWinter},
+         Hms(0, 29, 0),
+         Hms(0, 30, 0),
+         Hms(0, 30, 20),
+         0,
+         Source::StartFile},
+        {"a wall clock a year behind",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 22, Hms(10, 0, 0), 0, kWinter},
+         {2025, 12, 22, Hms(10, 30, 0), 0, kWinter},
+         Hms(0, 29, 0),
+         Hms(0, 30, 0),
+         Hms(0, 30, 20),
+         0,
+         Source::StartFile},
+        {"the laptop's time zone set to New York",
+         Hms(10, 0, 0),
+         LocalTime{2026, 12, 22, Hms(10, 0, 0), 0, kWinter},
+         {2026, 12, 22, Hms(4, 30, 0), 0, -5 * 3600},
+         Hms(0, 29, 0),
+         Hms(0, 30, 0),
+         Hms(0, 30, 20),
+         0,
+         Source::Journal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeClock wall;
-        wall.now.timeOfDay = c.now;
-        wall.now.nanoseconds = c.nanoseconds;
+        wall.now = c.now;
+        RaceClock clock(wall, wall.Monotonic());
+        const RaceClock::Resumption resumed = clock.Resume(c.start, c.latest, c.journaled);
+        EXPECT_EQ(resumed.source, c.source);
+        EXPECT_EQ(resumed.days, c.days);
+        EXPECT_EQ(clock.RaceTimeNow(), c.raceTime);
+        wall.Pass(20s);
+        EXPECT_EQ(clock.RaceTimeNow(), c.after20s);
+    }
+}
+
+// The wall clock's reading at a press handled late, for the journal: the
+// reading now less the delay, across midnight into the day before (and into
+// the year before on New Year's night).
+TEST(RaceClock, WallTimeAtAPressHandledLate) {
+    static const struct {
+        const char* name;
+        LocalTime now;
+        std::chrono::nanoseconds late;
+        LocalTime expected;
+    } cases[] = {
+        {"handled at once",
+         {2026, 12, 22, Hms(10, 0, 0), 400'000'000, 3600},
+         0ns,
+         {2026, 12, 22, Hms(10, 0, 0), 400'000'000, 3600}},
+        {"within the second",
+         {2026, 12, 22, Hms(10, 0, 0), 400'000'000, 3600},
+         300ms,
+         {2026, 12, 22, Hms(10, 0, 0), 100'000'000, 3600}},
+        {"in the second before",
+         {2026, 12, 22, Hms(10, 0, 0), 400'000'000, 3600},
+         500ms,
+         {2026, 12, 22, Hms(9, 59, 59), 900'000'000, 3600}},
+        {"two seconds late", {2026, 12, 22, Hms(10, 0, 5), 0, 3600}, 2s, {2026, 12, 22, Hms(10, 0, 3), 0, 3600}},
+        {"before midnight, handled after it",
+         {2026, 12, 22, Hms(0, 0, 0), 200'000'000, 3600},
+         700ms,
+         {2026, 12, 21, Hms(23, 59, 59), 500'000'000, 3600}},
+        {"before New Year, handled after it",
+         {2027, 1, 1, Hms(0, 0, 0), 200'000'000, -18000},
+         700ms,
+         {2026, 12, 31, Hms(23, 59, 59), 500'000'000, -18000}},
+        {"before a leap day ends", {2028, 3, 1, Hms(0, 0, 1), 0, 0}, 2s, {2028, 2, 29, Hms(23, 59, 59), 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock wall;
+        wall.now = c.now;
         const RaceClock clock(wall, wall.Monotonic());
         const LocalTime at = clock.WallTimeAt(wall.MonotonicNow() - c.late);
-        EXPECT_EQ(at.timeOfDay, c.expected);
-        EXPECT_EQ(at.nanoseconds, c.expectedNanoseconds);
-        EXPECT_EQ(at.day, wall.now.day) << "the date is that of now";
+        EXPECT_EQ(at.timeOfDay, c.expected.timeOfDay);
+        EXPECT_EQ(at.nanoseconds, c.expected.nanoseconds);
+        EXPECT_EQ((std::array{at.year, at.month, at.day}),
+                  (std::array{c.expected.year, c.expected.month, c.expected.day}));
+        EXPECT_EQ(at.utcOffset, c.expected.utcOffset);
+    }
+}
+
+// The calendar under the moments the journal keeps: days counted from
+// 1 January 1970 and back, leap days and centuries included.
+TEST(LocalCalendar, CountsDaysBothWays) {
+    static const struct {
+        int year, month, day;
+        std::int64_t days;
+    } cases[] = {
+        {1970, 1, 1, 0},       {1969, 12, 31, -1},  {2000, 2, 29, 11016},  {2000, 3, 1, 11017},
+        {2026, 10, 25, 20751}, {2100, 3, 1, 47541}, {1600, 1, 1, -135140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+        EXPECT_EQ(DaysSinceEpoch(c.year, c.month, c.day), c.days);
+        for (const int seconds : {0, 1, Hms(23, 59, 59)}) {
+            const LocalTime time = LocalTimeAt(c.days * kSecondsPerDay + seconds, 5, -3600);
+            EXPECT_EQ((std::array{time.year, time.month, time.day, time.timeOfDay, time.nanoseconds, time.utcOffset}),
+                      (std::array{c.year, c.month, c.day, seconds, 5, -3600}));
+        }
     }
 }
 

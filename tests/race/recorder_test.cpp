@@ -344,7 +344,8 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         EXPECT_EQ(recorder->List().Selection(), count - 1);
         EXPECT_EQ(recorder->List().UnconfirmedLine(), c.kept != nullptr ? 3 : -1);
         const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
-        EXPECT_NE(record.find(" HERVAT start=10:00:00 regels=" + std::to_string(count) + "\r\n"), std::string::npos)
+        EXPECT_NE(record.find(" HERVAT start=10:00:00 regels=" + std::to_string(count) + " bron=startbestand\r\n"),
+                  std::string::npos)
             << record;
         EXPECT_NE(record.find(std::string(" ") + c.journal + "\r\n"), std::string::npos) << record;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -69,6 +70,8 @@ TEST(SystemClock, ReadsTheLocalDateAndTheSecondItIsIn) {
             EXPECT_EQ(read.day, local.tm_mday);
             EXPECT_EQ(read.timeOfDay, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec)
                 << "read at " << before.millisecond << " ms into the second";
+            EXPECT_EQ(UtcSeconds(read), static_cast<std::int64_t>(before.second))
+                << "the offset from UTC, " << read.utcOffset << " s, names the moment read";
             // The fraction, to the millisecond at least (as Windows gives it).
             EXPECT_GE(read.nanoseconds / 1'000'000, before.millisecond);
             EXPECT_LE(read.nanoseconds / 1'000'000, after.millisecond);

@@ -76,11 +76,13 @@ std::int64_t NanosecondsIntoDay(const LocalTime& time) {
     return std::int64_t{time.timeOfDay} * kNanosecondsPerSecond + time.nanoseconds;
 }
 
-// The date is left as it is: no test reads it across midnight.
-void SetNanosecondsIntoDay(LocalTime& time, std::int64_t nanoseconds) {
-    nanoseconds = (nanoseconds % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
-    time.timeOfDay = static_cast<TimeOfDay>(nanoseconds / kNanosecondsPerSecond);
-    time.nanoseconds = static_cast<int>(nanoseconds % kNanosecondsPerSecond);
+// Moves the reading by `nanoseconds`, into the day before or after when it
+// passes a midnight.
+void Move(LocalTime& time, std::int64_t nanoseconds) {
+    const std::int64_t wall = LocalSeconds(time) * kNanosecondsPerSecond + time.nanoseconds + nanoseconds;
+    std::int64_t seconds = wall / kNanosecondsPerSecond;
+    if (wall % kNanosecondsPerSecond < 0) --seconds;
+    time = LocalTimeAt(seconds, static_cast<int>(wall - seconds * kNanosecondsPerSecond), time.utcOffset);
 }
 
 }  // namespace
@@ -92,13 +94,18 @@ void FakeClock::Set(int hours, int minutes, int seconds, int nanoseconds) {
 
 void FakeClock::Step(std::chrono::nanoseconds step) {
     monotonic_.Now();  // the time that passed before the step
-    SetNanosecondsIntoDay(now, NanosecondsIntoDay(now) + step.count());
+    Move(now, step.count());
     monotonic_.Ignore();
+}
+
+void FakeClock::ChangeOffset(std::chrono::seconds change) {
+    Step(change);
+    now.utcOffset += static_cast<int>(change.count());
 }
 
 void FakeClock::Pass(std::chrono::nanoseconds time) {
     monotonic_.Now();
-    SetNanosecondsIntoDay(now, NanosecondsIntoDay(now) + time.count() % kNanosecondsPerDay);
+    Move(now, time.count());
     monotonic_.Ignore();
     // A pass of a day or more would not show on the wall clock's time of day.
     monotonic_.Advance(time);

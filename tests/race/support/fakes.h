@@ -39,9 +39,11 @@ private:
 
 // A wall clock the test sets, with a monotonic clock beside it. Setting the
 // wall clock lets time pass on both: forward to the time of day set, through
-// midnight when it is earlier. Step() moves the wall clock alone, as a change
-// of daylight saving time or a setting of the clock does; Pass() lets time
-// pass on both.
+// midnight when it is earlier (the date stays as set). Step() moves the wall
+// clock alone, as a setting of the clock does; ChangeOffset() moves it and
+// its offset from UTC together, as a change of daylight saving time does;
+// Pass() lets time pass on both. Step() and Pass() carry the date across
+// midnight.
 class FakeClock final : public Clock {
 public:
     FakeClock() : monotonic_(*this) {}
@@ -51,13 +53,15 @@ public:
     LocalTime Now() override { return now; }
     void Set(int hours, int minutes, int seconds, int nanoseconds = 0);
     void Step(std::chrono::nanoseconds step);
+    void ChangeOffset(std::chrono::seconds change);
     void Pass(std::chrono::nanoseconds time);
 
     MonotonicClock& Monotonic() { return monotonic_; }
     MonotonicTime MonotonicNow() { return monotonic_.Now(); }
 
-    // May be set directly, with the same meaning as Set().
-    LocalTime now{2026, 12, 22, 10 * 3600};
+    // May be set directly, with the same meaning as Set(); Central European
+    // winter time by default.
+    LocalTime now{2026, 12, 22, 10 * 3600, 0, 3600};
 
 private:
     class FollowingClock final : public MonotonicClock {
