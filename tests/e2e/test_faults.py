@@ -236,7 +236,7 @@ class FaultDrill(unittest.TestCase):
                         message = self.assert_ends_with_error(race, folder, errno.EACCES)
                         self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n",
                                       message)
-                        self.assertIn("Pak het programma uit in een map van uzelf", message)
+                        self.assertIn("Pak het programma uit in een map van jezelf", message)
                         self.assertNotIn("tavrel.lock", message)
                         # Refused before the race record starts: no journal, no copy.
                         self.assert_rescued(race, message, None, journaled=False)

@@ -161,7 +161,7 @@ class Install(unittest.TestCase):
         self.assertEqual(status, 1, message)
         self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown + "\n\n"
                       "Reden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
-                      "Pak het programma uit in een map van uzelf, bijvoorbeeld in de persoonlijke map of op het "
+                      "Pak het programma uit in een map van jezelf, bijvoorbeeld in de persoonlijke map of op het "
                       "bureaublad, en start het daar.", message)
         self.assertNotIn("tavrel.lock", message)
         self.assertEqual(contents(folder), before, "nothing written in the folder")

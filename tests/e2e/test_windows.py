@@ -123,7 +123,7 @@ class Windows(unittest.TestCase):
             self.assertEqual(status, 1, message)
             self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown_path(folder) +
                           "\n\nReden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
-                          "Pak het programma uit in een map van uzelf, bijvoorbeeld op het bureaublad (niet onder "
+                          "Pak het programma uit in een map van jezelf, bijvoorbeeld op het bureaublad (niet onder "
                           "Program Files), en start het daar.", message)
             self.assertNotIn("tavrel.lock", message)
             self.assertEqual(sorted(os.listdir(folder)), before, "nothing written in the folder")
