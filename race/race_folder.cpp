@@ -145,7 +145,7 @@ std::string DocumentsFolder(SystemFacts& system) {
     if (!known.empty()) return known;
     const std::optional<std::string> homeVariable = system.Variable("HOME");
     if (!homeVariable || homeVariable->empty() || homeVariable->front() != '/') return {};
-    const std::string home = WithoutTrailingSeparators(*homeVariable);
+    std::string home = WithoutTrailingSeparators(*homeVariable);
     // A relative XDG_CONFIG_HOME is invalid and ignored.
     const std::optional<std::string> configHome = system.Variable("XDG_CONFIG_HOME");
     const std::string config =

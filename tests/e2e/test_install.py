@@ -126,6 +126,21 @@ class Install(unittest.TestCase):
                 shutil.copytree(installed, laptop)
                 self.start_from_menu(laptop)
 
+    def test_the_menu_script_refuses_a_folder_whose_name_holds_a_line_end_and_says_what_to_do(self):
+        installed = os.path.join(self.scratch, "geïnstalleerd")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", installed], check=True, capture_output=True)
+        laptop = os.path.join(self.scratch, "finish\nlijn")
+        shutil.copytree(installed, laptop)
+        home = os.path.join(self.scratch, "home")
+        env = dict(os.environ, HOME=home)
+        env.pop("XDG_DATA_HOME", None)
+        done = subprocess.run([os.path.join(laptop, "snelkoppeling.sh")], env=env, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, f"De mapnaam bevat een regeleinde: {laptop}. Geef de map een naam zonder "
+                                      "regeleinde en voer dit script opnieuw uit.\n")
+        self.assertFalse(os.path.exists(os.path.join(home, ".local/share/applications/tavrel.desktop")))
+        self.assertEqual(sorted(os.listdir(laptop)), sorted(os.listdir(installed)), "nothing written beside it")
+
     def test_the_archive_unpacks_to_the_same_folder(self):
         subprocess.run(["cpack", "-G", "TGZ", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
         archives = glob.glob(os.path.join(self.scratch, "*.tar.gz"))

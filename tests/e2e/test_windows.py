@@ -130,6 +130,40 @@ class Windows(unittest.TestCase):
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
+    def test_tavrel_exe_opened_inside_the_zip_says_to_unpack_it_first_and_writes_nothing(self):
+        # Explorer runs a program opened inside a zip from a copy of the zip's
+        # folder in the user's temporary folder, which Windows clears later.
+        scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        opened = None
+        try:
+            subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
+            name = f"tavrel-{VERSION}-windows"
+            temporary = subprocess.run([*RUNNER, "cmd", "/c", "echo %TEMP%"], check=True, capture_output=True,
+                                       text=True).stdout.strip()
+            seen = subprocess.run([*RUNNER, "winepath", "-u", temporary], check=True, capture_output=True,
+                                  text=True).stdout.strip()
+            opened = os.path.join(seen, f"Temp1_{name}.zip")
+            with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
+                archive.extractall(opened)
+            folder = os.path.join(opened, name)
+            before = sorted(os.listdir(folder))
+            with Race(folder=folder, copy=False) as race:
+                race.window(ERROR_TITLE, timeout=30)
+                status = race.dismiss_error()
+                message = race.stderr().replace("\r\n", "\n")
+                journal = race.journal()
+            self.assertEqual(status, 1, message)
+            self.assertIn("Het programma is gestart vanuit een tijdelijke map:\n" + temporary.rstrip("\\") + "\\Temp1_" +
+                          name + ".zip\\" + name + "\n\n", message)
+            self.assertIn("Pak eerst de hele zip uit (rechtsklik op de zip \u203a Alles uitpakken\u2026) in een map van "
+                          "jezelf, zoals het bureaublad, en start tavrel.exe daar.", message)
+            self.assertEqual(sorted(os.listdir(folder)), before, "no lock file, no race file")
+            self.assertEqual(journal, [], "no journal")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+            if opened:
+                shutil.rmtree(opened, ignore_errors=True)
+
     def test_the_release_zip_unpacks_to_a_folder_that_starts_where_it_is_put(self):
         scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
         try:

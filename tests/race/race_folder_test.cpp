@@ -422,7 +422,7 @@ TEST(DataFolderPath, FromTheUsersEnvironment) {
         FakeSystemFacts system;
         system.variables = c.variables;
         std::string shown;
-        for (const auto& [name, value] : c.variables) shown += name + "=" + value + " ";
+        for (const auto& [name, value] : c.variables) shown.append(name).append("=").append(value).append(" ");
         EXPECT_EQ(DataFolderPath(system), c.expected) << shown;
     }
 }
