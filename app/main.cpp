@@ -42,16 +42,16 @@ int main(int argc, char* argv[]) {
         tavrel::EndWithError(nullptr, error.what());
         return 1;
     }
+    if (const std::string unfit = tavrel::UnfitFolderMessage(raceFolder, system, kPlace); !unfit.empty()) {
+        tavrel::EndWithError(nullptr, unfit);
+        return 1;
+    }
     std::error_code unusable;
     if (kPlace == tavrel::RaceFolderPlace::UserFolder) {
         unusable = tavrel::MakeDirectories(tavrel::SystemFileSystem(), raceFolder);
     }
     if (unusable) {
         tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace));
-        return 1;
-    }
-    if (const std::string unfit = tavrel::UnfitFolderMessage(raceFolder, system, kPlace); !unfit.empty()) {
-        tavrel::EndWithError(nullptr, unfit);
         return 1;
     }
     const std::unique_ptr<tavrel::FolderLock> lock = tavrel::FolderLock::Take(raceFolder, unusable);

@@ -186,8 +186,14 @@ std::string RaceFolderPath(RaceFolderPlace place, SystemFacts& system) {
 }
 
 std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, RaceFolderPlace place) {
+    // A race folder not made yet is judged by the folder it will be made in,
+    // so that a refused one is never made.
     SystemFacts::Disk disk;
-    if (system.DiskOf(folder, disk)) return {};
+    if (const std::error_code missing = system.DiskOf(folder, disk)) {
+        const std::size_t separator = folder.find_last_of("/\\");
+        if (missing != std::errc::no_such_file_or_directory || separator == std::string::npos) return {};
+        if (system.DiskOf(folder.substr(0, separator == 0 ? 1 : separator), disk)) return {};
+    }
     if (disk.emptiedAtRestart) {
         const std::string remedy =
             place == RaceFolderPlace::UserFolder

@@ -48,11 +48,12 @@ std::string DocumentsFolderInUserDirs(std::string_view userDirs, const std::stri
 // with the journal and an emergency copy beside them on the same disk.
 inline constexpr std::uint64_t kRaceFolderFreeBytes = 10'000'000;
 
-// Why the existing race folder `folder` is not fit for a race, as the
-// message that ends the program before the start-up question: it lies on a
-// file system that a restart of the computer empties, or its disk has less
-// than kRaceFolderFreeBytes free. Empty when it is fit, or when the system
-// does not tell (the folder lock then meets what is wrong).
+// Why the race folder `folder` is not fit for a race, as the message that
+// ends the program before the start-up question: it lies on a file system
+// that a restart of the computer empties, or its disk has less than
+// kRaceFolderFreeBytes free. A folder not made yet is judged by its parent.
+// Empty when it is fit, or when the system does not tell (making the folder
+// or the folder lock then meets what is wrong).
 std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, RaceFolderPlace place);
 
 // The message that ends the program when it cannot use the race folder

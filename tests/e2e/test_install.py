@@ -236,6 +236,58 @@ class Install(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(home, "tavrel")))
         self.assertEqual(contents(root), sorted(INSTALLED), "nothing written where the program is")
 
+    def test_the_installed_program_refuses_a_race_folder_it_cannot_keep_and_says_what_to_do(self):
+        deb = self.built_deb()
+        root = os.path.join(self.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        cannot_keep = f"De wedstrijdbestanden kunnen niet bewaard worden in de map:\n{installed.HOME}/tavrel\n\nReden: "
+        in_the_way = ("Op die plaats staat geen map maar een bestand of een koppeling: verwijder het of geef het een "
+                      "andere naam, en start het programma opnieuw.")
+
+        def a_file(home):
+            with open(os.path.join(home, "tavrel"), "w", encoding="utf-8"):
+                pass
+
+        def a_loop(home):
+            os.symlink("tavrel", os.path.join(home, "tavrel"))
+
+        def documents_in_memory(home):
+            with open(os.path.join(home, ".config", "user-dirs.dirs"), "w", encoding="utf-8") as f:
+                f.write('XDG_DOCUMENTS_DIR="/dev/shm"\n')
+
+        rows = [
+            ("a file where the race folder goes", a_file, [],
+             cannot_keep + "er staat al een bestand of een koppeling met die naam.\n\n" + in_the_way),
+            ("a link that leads round in a circle", a_loop, [],
+             cannot_keep + "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + in_the_way),
+            ("a documents folder that a restart empties", documents_in_memory, [],
+             "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n/dev/shm/tavrel\n\nReden: die map staat in "
+             "het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt: de wedstrijdbestanden "
+             "zouden dan verloren gaan.\n\nLaat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) "
+             "naar een map op de schijf van de computer wijzen en start het programma opnieuw."),
+            ("no home folder", lambda home: None, ["env", "-u", "HOME"],
+             "De wedstrijdmap is niet te bepalen: het systeem noemt geen persoonlijke map (HOME is niet ingesteld)."
+             "\n\nMeld je aan als een gewone gebruiker en start het programma vanuit het menu, of stel HOME in op je "
+             "persoonlijke map en start het programma opnieuw."),
+        ]
+        for name, lay_out, before_command, expected in rows:
+            with self.subTest(name):
+                home = installed.user_home(self.scratch)
+                try:
+                    lay_out(home)
+                    before = contents(home)
+                    launch = installed.as_user(home, [*before_command, "tavrel"], package=root)
+                    with Race(folder=home, copy=False, launch=launch) as race:
+                        race.window(ERROR_TITLE)
+                        status = race.dismiss_error()
+                        message = race.stderr()
+                    self.assertEqual(status, 1, message)
+                    self.assertIn(expected, message)
+                    self.assertEqual(contents(home), before, "nothing made in the home folder")
+                    self.assertEqual(installed.stray_files(self.scratch), [])
+                finally:
+                    shutil.rmtree(home)
+
     def race_as_installed(self, root, home, command, screenshot):
         named = installed.user_output(home, ["xdg-user-dir", "DOCUMENTS"], package=root).strip()
         shown = named + "/tavrel"

@@ -392,9 +392,28 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
         EXPECT_EQ(UnfitFolderMessage(folder, system, c.place), c.expected) << c.name;
         EXPECT_EQ(system.disksAsked, std::vector<std::string>{folder}) << c.name;
     }
-    FakeSystemFacts silent;
-    silent.diskError = std::make_error_code(std::errc::no_such_file_or_directory);
-    EXPECT_EQ(UnfitFolderMessage(folder, silent, beside), "") << "left to the folder lock";
+
+    // Not made yet: judged by the folder it will be made in, before it is made.
+    const std::string parent = "/home/op/Documenten";
+    const struct {
+        const char* name;
+        std::set<std::string> missing;
+        std::error_code error;
+        bool refused;
+        std::vector<std::string> asked;
+    } unmade[] = {
+        {"on a tmpfs", {folder}, {}, true, {folder, parent}},
+        {"its parent gone as well", {folder, parent}, {}, false, {folder, parent}},
+        {"a system that does not tell", {}, std::make_error_code(std::errc::io_error), false, {folder}},
+    };
+    for (const auto& c : unmade) {
+        FakeSystemFacts system;
+        system.disk = {500'000'000, true};
+        system.missing = c.missing;
+        system.diskError = c.error;
+        EXPECT_EQ(UnfitFolderMessage(folder, system, user).empty(), !c.refused) << c.name;
+        EXPECT_EQ(system.disksAsked, c.asked) << c.name;
+    }
 }
 
 TEST(DataFolderPath, FromTheUsersEnvironment) {

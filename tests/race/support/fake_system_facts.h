@@ -22,7 +22,8 @@ public:
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
     Disk disk{100'000'000, false};
-    std::error_code diskError;
+    std::error_code diskError;      // the answer about every folder
+    std::set<std::string> missing;  // folders whose disk is not told: they do not exist
     std::vector<std::string> disksAsked;
 
     std::error_code ExecutableFolder(std::string& folder) override {
@@ -47,6 +48,7 @@ public:
     std::error_code DiskOf(const std::string& folder, Disk& answer) override {
         disksAsked.push_back(folder);
         if (diskError) return diskError;
+        if (missing.count(folder) > 0) return std::make_error_code(std::errc::no_such_file_or_directory);
         answer = disk;
         return {};
     }
