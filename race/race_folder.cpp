@@ -131,8 +131,9 @@ std::string CannotKeepIn(const std::string& folder) {
     return "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\n";
 }
 
-// A name in the race folder that is something else than the program expects
-// there (a folder, a file, a link that leads nowhere) is taken away by hand.
+// A name taken by something other than what the program makes there (a file
+// or a link where the race folder goes, a file on its path): the operator
+// takes it away.
 bool InTheWay(const std::error_code& error) {
     return error == std::errc::file_exists || error == std::errc::is_a_directory ||
            error == std::errc::not_a_directory || error == std::errc::too_many_symbolic_link_levels;
@@ -162,14 +163,14 @@ std::string RaceFolderPath(RaceFolderPlace place, SystemFacts& system) {
         std::string folder;
         if (const std::error_code error = system.ExecutableFolder(folder)) {
             throw RaceError("De map van het programma is niet te bepalen.\n\nReden: " + FailureReason(error) +
-                            ".\n\nStart het programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit. " +
-                            std::string(kUnpackHere));
+                            ".\n\nStart het programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit in een "
+                            "map van jezelf en start het daar.");
         }
         if (AtOrBelow(folder, system.TemporaryFolder())) {
             throw RaceError(
                 "Het programma is gestart vanuit een tijdelijke map:\n" + folder +
                 "\n\nDat gebeurt als je tavrel.exe opent zonder de zip uit te pakken. Het systeem ruimt die map later "
-                "op, en de wedstrijdbestanden met haar. Het programma stopt zonder iets te schrijven.\n\n"
+                "op, met de wedstrijdbestanden erin. Het programma stopt zonder iets te schrijven.\n\n"
                 "Pak eerst de hele zip uit (rechtsklik op de zip \u203a Alles uitpakken\u2026) in een map van "
                 "jezelf, zoals het bureaublad, en start tavrel.exe daar.");
         }

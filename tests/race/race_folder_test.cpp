@@ -251,7 +251,7 @@ TEST(RaceFolderPath, BesideTheProgramUnlessItRunsFromTheTemporaryFolder) {
             EXPECT_EQ(refusal,
                       "Het programma is gestart vanuit een tijdelijke map:\n" + std::string(c.executable) +
                           "\n\nDat gebeurt als je tavrel.exe opent zonder de zip uit te pakken. Het systeem ruimt die "
-                          "map later op, en de wedstrijdbestanden met haar. Het programma stopt zonder iets te "
+                          "map later op, met de wedstrijdbestanden erin. Het programma stopt zonder iets te "
                           "schrijven.\n\nPak eerst de hele zip uit (rechtsklik op de zip \u203a Alles "
                           "uitpakken\u2026) in een map van jezelf, zoals het bureaublad, en start tavrel.exe daar.")
                 << c.name;
@@ -266,8 +266,8 @@ TEST(RaceFolderPath, BesideTheProgramUnlessItRunsFromTheTemporaryFolder) {
     unknown.executableError = std::make_error_code(std::errc::no_such_file_or_directory);
     EXPECT_EQ(Refusal([&] { RaceFolderPath(RaceFolderPlace::BesideProgram, unknown); }),
               "De map van het programma is niet te bepalen.\n\nReden: de map bestaat niet (meer).\n\nStart het "
-              "programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit. " +
-                  kUnpack);
+              "programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit in een map van jezelf en start het "
+              "daar.");
 }
 
 TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
