@@ -34,15 +34,15 @@ int main(int argc, char* argv[]) {
     // started by mistake must not write beside the first.
     constexpr auto kPlace =
         TAVREL_USER_RACE_FOLDER ? tavrel::RaceFolderPlace::UserFolder : tavrel::RaceFolderPlace::BesideProgram;
-    tavrel::SystemFacts& system = tavrel::ThisSystem();
+    tavrel::SystemFacts& systemFacts = tavrel::ThisSystem();
     std::string raceFolder;
     try {
-        raceFolder = tavrel::RaceFolderPath(kPlace, system);
+        raceFolder = tavrel::RaceFolderPath(kPlace, systemFacts);
     } catch (const tavrel::RaceError& error) {
         tavrel::EndWithError(nullptr, error.what());
         return 1;
     }
-    if (const std::string unfit = tavrel::UnfitFolderMessage(raceFolder, system, kPlace); !unfit.empty()) {
+    if (const std::string unfit = tavrel::UnfitFolderMessage(raceFolder, systemFacts, kPlace); !unfit.empty()) {
         tavrel::EndWithError(nullptr, unfit);
         return 1;
     }
@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
     }
 
     tavrel::MainWindow window;
-    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataFolderPath(system)};
+    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataFolderPath(systemFacts)};
     tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemMonotonicClock(),
                                   tavrel::SystemFileSystem(), raceFolder, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
