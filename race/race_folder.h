@@ -42,10 +42,12 @@ std::string DocumentsFolder(SystemFacts& system);
 // any other $, a backquote or a control character names none.
 std::string DocumentsFolderInUserDirs(std::string_view userDirs, const std::string& home);
 
-// The free space a race folder needs at the start: room for the finish file
-// of the longest race twice over (a rewrite writes the whole list beside the
-// old file before it replaces it) and for the backups of both race files,
-// with the journal and an emergency copy beside them on the same disk.
+// The free space a race folder needs at the start. The finish file of the
+// longest race (RaceRecorder::kMaxFinishes lines of some 20 to 30 bytes) is
+// under 1 MB; a rewrite writes the whole list beside the old file before it
+// replaces it, a backup keeps another copy, and the journal (some 100 bytes
+// an action) and an emergency copy may share the disk. 10 MB holds all of
+// that with room to spare, and no working disk has less.
 inline constexpr std::uint64_t kRaceFolderFreeBytes = 10'000'000;
 
 // Why the race folder `folder` is not fit for a race, as the message that
