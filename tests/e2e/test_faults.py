@@ -23,6 +23,8 @@ from harness import ERROR_TITLE, EXECUTABLE, Race, data_folder, finish_lines, ra
 
 NOBODY = 65534
 RUNNING_START = b"9:30:00\r\n"
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 RUNNING_FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
 
 
@@ -232,7 +234,8 @@ class FaultDrill(unittest.TestCase):
         for name, keys, expected in rows:
             with self.subTest(name), small_disk(os.path.getsize(EXECUTABLE) + 12_000_000) as disk:
                 seeds = {"start.txt": RUNNING_START, "finish.txt": lines}
-                with Race(folder=disk.folder, launch=disk.launch(seeds), copy=False, private_mount=True) as race:
+                with Race(folder=disk.folder, launch=disk.launch(seeds), copy=False, private_mount=True,
+                          env=NO_BUS) as race:
                     race.open("Escape")
                     fill(race.path("vol.bin"))
                     for key in keys:
@@ -270,16 +273,16 @@ class FaultDrill(unittest.TestCase):
                 if kind == "tmpfs":
                     folder = stack.enter_context(mount_point())
                     script = 'set -e; mount -t tmpfs -o size=64m tmpfs "$1"; cp "$2" "$1/tavrel"; exec "$1/tavrel"'
-                    race = Race(folder=folder, copy=False, private_mount=True,
+                    race = Race(folder=folder, copy=False, private_mount=True, env=NO_BUS,
                                 launch=["unshare", "-m", "sh", "-c", script, "sh", folder, os.path.abspath(EXECUTABLE)])
                 elif kind == "small disk":
                     disk = stack.enter_context(small_disk(os.path.getsize(EXECUTABLE) + 3_000_000))
                     folder = disk.folder
-                    race = Race(folder=folder, launch=disk.launch({}), copy=False, private_mount=True)
+                    race = Race(folder=folder, launch=disk.launch({}), copy=False, private_mount=True, env=NO_BUS)
                 else:
                     folder = stack.enter_context(race_folder())
                     os.mkdir(os.path.join(folder, "tavrel.lock"))
-                    race = Race(folder=folder)
+                    race = Race(folder=folder, env=NO_BUS)
                 with race:
                     race.window(ERROR_TITLE)
                     # While the program still shows its message: its own mount goes with it.

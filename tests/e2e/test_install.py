@@ -27,6 +27,8 @@ INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
              "usr/share/doc/tavrel/README.md", "usr/share/doc/tavrel/changelog.gz", "usr/share/doc/tavrel/copyright",
              *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-awaiting-start.png",
                                                                 "window-installed.png", "window-running.png"))]
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 # Where the windows of these tests are saved, when set (make screenshots).
 SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
@@ -277,7 +279,7 @@ class Install(unittest.TestCase):
                     lay_out(home)
                     before = contents(home)
                     launch = installed.as_user(home, [*before_command, "tavrel"], package=root)
-                    with Race(folder=home, copy=False, launch=launch) as race:
+                    with Race(folder=home, copy=False, launch=launch, env=NO_BUS) as race:
                         race.window(ERROR_TITLE)
                         status = race.dismiss_error()
                         message = race.stderr()

@@ -5,6 +5,7 @@ the release zip unpacked and started where an organiser would put it, and
 unpacked in a folder the program may not write.
 """
 
+import glob
 import os
 import select
 import shutil
@@ -14,12 +15,14 @@ import time
 import unittest
 import zipfile
 
-from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, Race, Timeout, finish_lines, shape,
+from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, WINE_PREFIX, Race, Timeout, finish_lines, shape,
                      shown_path)
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build-windows")
 VERSION = os.environ.get("TAVREL_VERSION", "")
 HOLD_FILE = os.environ.get("TAVREL_HOLD_FILE", "")
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 
 # What a Windows installation has of its own (with the api-ms-win-* API sets); any other DLL would
 # have to ship beside the program.
@@ -28,6 +31,17 @@ SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "d3d9.dll", "dwmapi.dll", "dxgi.d
                "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll",
                "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "authz.dll", "mpr.dll", "dwrite.dll", "d3d11.dll",
                "shcore.dll", "comctl32.dll", "uiautomationcore.dll", "bcrypt.dll", "crypt32.dll"}
+
+
+def data_folder_files():
+    """Every file in the prefix's data folders of the program, with its size and time."""
+    found = {}
+    for root in glob.glob(os.path.join(WINE_PREFIX, "drive_c", "users", "*", "AppData", "Local", "tavrel")):
+        for folder, _, names in os.walk(root):
+            for name in names:
+                status = os.stat(os.path.join(folder, name))
+                found[os.path.join(folder, name)] = (status.st_size, status.st_mtime_ns)
+    return found
 
 
 class Holder:
@@ -138,27 +152,28 @@ class Windows(unittest.TestCase):
         try:
             subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
             name = f"tavrel-{VERSION}-windows"
-            temporary = subprocess.run([*RUNNER, "cmd", "/c", "echo %TEMP%"], check=True, capture_output=True,
-                                       text=True).stdout.strip()
-            seen = subprocess.run([*RUNNER, "winepath", "-u", temporary], check=True, capture_output=True,
-                                  text=True).stdout.strip()
+            without_bus = dict(os.environ, **NO_BUS)
+            temporary = subprocess.run([*RUNNER, "cmd", "/c", "echo %TEMP%"], env=without_bus, check=True,
+                                       capture_output=True, text=True).stdout.strip()
+            seen = subprocess.run([*RUNNER, "winepath", "-u", temporary], env=without_bus, check=True,
+                                  capture_output=True, text=True).stdout.strip()
             opened = os.path.join(seen, f"Temp1_{name}.zip")
             with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
                 archive.extractall(opened)
             folder = os.path.join(opened, name)
             before = sorted(os.listdir(folder))
-            with Race(folder=folder, copy=False) as race:
+            data_before = data_folder_files()
+            with Race(folder=folder, copy=False, env=NO_BUS) as race:
                 race.window(ERROR_TITLE, timeout=30)
                 status = race.dismiss_error()
                 message = race.stderr().replace("\r\n", "\n")
-                journal = race.journal()
             self.assertEqual(status, 1, message)
             self.assertIn("Het programma is gestart vanuit een tijdelijke map:\n" + temporary.rstrip("\\") + "\\Temp1_" +
                           name + ".zip\\" + name + "\n\n", message)
             self.assertIn("Pak eerst de hele zip uit (rechtsklik op de zip \u203a Alles uitpakken\u2026) in een map van "
                           "jezelf, zoals het bureaublad, en start tavrel.exe daar.", message)
             self.assertEqual(sorted(os.listdir(folder)), before, "no lock file, no race file")
-            self.assertEqual(journal, [], "no journal")
+            self.assertEqual(data_folder_files(), data_before, "no journal, no emergency copy")
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
             if opened:
