@@ -14,7 +14,7 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth x
             x11-apps x11-xserver-utils x11-utils x11-xkb-utils openbox util-linux \
             clang libclang-rt-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
-            fonts-wine faketime lintian xdg-user-dirs icoutils
+            fonts-wine faketime lintian xdg-user-dirs icoutils e2fsprogs
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/program_icon.h"
+#include "race/data_folder.h"
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
@@ -29,35 +30,45 @@ int main(int argc, char* argv[]) {
 
     // Where the race files lie was chosen when the program was built: beside
     // the executable, or in a folder of the user's own, made at the first
-    // start. One program per race folder, locked before any race file is
-    // touched: a second copy started by mistake must not write beside the first.
+    // start. A folder that would not keep them (gone after a restart, a disk
+    // nearly full) is refused before anything is written there. One program
+    // per race folder, locked before any race file is touched: a second copy
+    // started by mistake must not write beside the first.
     constexpr auto kPlace =
         TAVREL_USER_RACE_FOLDER ? tavrel::RaceFolderPlace::UserFolder : tavrel::RaceFolderPlace::BesideProgram;
+    tavrel::SystemFacts& systemFacts = tavrel::ThisSystem();
     std::string raceFolder;
     try {
-        raceFolder = tavrel::RaceFolderPath(kPlace);
+        raceFolder = tavrel::RaceFolderPath(kPlace, systemFacts);
     } catch (const tavrel::RaceError& error) {
         tavrel::EndWithError(nullptr, error.what());
+        return 1;
+    }
+    if (const std::string unfit = tavrel::UnfitFolderMessage(raceFolder, systemFacts, kPlace); !unfit.empty()) {
+        tavrel::EndWithError(nullptr, unfit);
         return 1;
     }
     std::error_code unusable;
     if (kPlace == tavrel::RaceFolderPlace::UserFolder) {
         unusable = tavrel::MakeDirectories(tavrel::SystemFileSystem(), raceFolder);
     }
-    std::unique_ptr<tavrel::FolderLock> lock;
-    if (!unusable) lock = tavrel::FolderLock::Take(raceFolder, unusable);
     if (unusable) {
         tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace));
         return 1;
     }
-    if (!lock) {
+    const std::unique_ptr<tavrel::FolderLock> lock = tavrel::FolderLock::Take(raceFolder, unusable);
+    if (unusable) {
         tavrel::EndWithError(
-            nullptr, "Het programma draait al voor deze map:\n" + raceFolder + "\n\nSluit eerst het andere venster.");
+            nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, tavrel::FolderLock::kFileName));
+        return 1;
+    }
+    if (!lock) {
+        tavrel::EndWithError(nullptr, tavrel::AlreadyRunningMessage(raceFolder));
         return 1;
     }
 
     tavrel::MainWindow window;
-    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataFolderPath()};
+    const tavrel::DataFolder data{&tavrel::SystemFileSystem(), tavrel::DataFolderPath(systemFacts)};
     tavrel::RaceRecorder recorder(window.Display(), tavrel::SystemClock(), tavrel::SystemMonotonicClock(),
                                   tavrel::SystemFileSystem(), raceFolder, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());

@@ -46,7 +46,9 @@ void GuardFolder(const std::string& folder) {
 
 const std::string& BenchFolder() {
     static const std::string folder = [] {
-        std::string pattern = JoinPath(ExecutableFolder(), "race-bench-XXXXXX");
+        std::string beside;
+        if (ThisSystem().ExecutableFolder(beside)) Fail("the executable's folder");
+        std::string pattern = JoinPath(beside, "race-bench-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
         GuardFolder(pattern);
         return pattern;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "race/stamped_name.h"
 
@@ -50,6 +51,29 @@ std::string RaceFolderStem(const std::string& raceFolder) {
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<unsigned>(PathHash(path)));
     return readable + '-' + hash;
+}
+
+std::string DataFolderPath(SystemFacts& system) {
+    const auto absolute = [&system](const char* name) {
+        std::optional<std::string> value = system.Variable(name);
+#ifdef _WIN32
+        const bool taken = value && !value->empty();
+#else
+        // A relative one is invalid and ignored.
+        const bool taken = value && !value->empty() && value->front() == '/';
+#endif
+        return taken ? *value : std::string();
+    };
+#ifdef _WIN32
+    const std::string localAppData = absolute("LOCALAPPDATA");
+    return localAppData.empty() ? std::string() : JoinPath(localAppData, "tavrel");
+#else
+    const std::string dataHome = absolute("XDG_DATA_HOME");
+    if (!dataHome.empty()) return JoinPath(dataHome, "tavrel");
+    const std::string home = absolute("HOME");
+    if (!home.empty()) return JoinPath(JoinPath(home, ".local/share"), "tavrel");
+    return {};
+#endif
 }
 
 std::string JournalFileName(const std::string& raceFolder) { return "journaal-" + RaceFolderStem(raceFolder) + ".txt"; }

@@ -5,6 +5,7 @@
 
 #include "race/clock.h"
 #include "race/file_system.h"
+#include "race/system_facts.h"
 
 namespace tavrel {
 
@@ -19,6 +20,12 @@ struct DataFolder {
     // Whether there is a folder to write the journal and emergency copies in.
     bool Present() const { return fs != nullptr && !path.empty(); }
 };
+
+// The user's data folder for this program, which may not exist yet:
+// $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel (each taken only as an
+// absolute path); on Windows %LOCALAPPDATA%\tavrel. Empty when the
+// environment names none.
+std::string DataFolderPath(SystemFacts& system);
 
 // What the program keeps in the user's data folder, per race folder: the
 // journal of the race and, after a failed write of the race files, the

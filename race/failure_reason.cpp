@@ -23,7 +23,16 @@ std::string FailureReason(const std::error_code& error) {
     if (error == std::errc::no_such_file_or_directory) return "de map bestaat niet (meer)";
     if (DiskFull(error)) return "de schijf is vol";
     if (error == std::errc::device_or_resource_busy) return "het bestand is in gebruik door een ander programma";
-    return error.message();
+    if (error == std::errc::file_exists) return "er staat al een bestand of een koppeling met die naam";
+    if (error == std::errc::is_a_directory) return "het is een map, geen bestand";
+    if (error == std::errc::not_a_directory) return "een deel van het pad is een bestand, geen map";
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt)";
+    }
+    if (error == std::errc::filename_too_long) return "de naam is te lang";
+    // Said as the system says it, in its own language: marked as such, so
+    // that the operator knows it is no word of this program.
+    return "fout van het systeem: " + error.message();
 }
 
 }  // namespace tavrel

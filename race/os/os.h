@@ -4,6 +4,7 @@
 
 #include "race/clock.h"
 #include "race/file_system.h"
+#include "race/system_facts.h"
 
 namespace tavrel {
 
@@ -19,20 +20,8 @@ MonotonicClock& SystemMonotonicClock();
 // while the computer sleeps, as the X server's and Wayland's clock does.
 MonotonicClock& EventTimestampClock();
 
-// The directory that holds the running executable, without a trailing
-// separator. Throws RaceError when the system cannot tell.
-std::string ExecutableFolder();
-
-// The user's documents folder, without a trailing separator: on Windows the
-// known folder Documents; elsewhere the folder that the XDG user-dirs file
-// ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs) names
-// (DocumentsFolderInUserDirs) when it exists, else the home folder ($HOME).
-// Empty when the system names neither.
-std::string DocumentsFolder();
-
-// The user's data folder for this program, which may not exist yet:
-// $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel; on Windows
-// %LOCALAPPDATA%\tavrel. Empty when the environment names none.
-std::string DataFolderPath();
+// What this system tells of the program's folder, the user's environment
+// and folders, and the disks.
+SystemFacts& ThisSystem();
 
 }  // namespace tavrel

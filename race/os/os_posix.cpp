@@ -3,20 +3,25 @@
 #include "race/os/os.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
-#include "race/failure_reason.h"
 #include "race/os/folder_lock.h"
-#include "race/race_error.h"
-#include "race/race_folder.h"
 
 namespace tavrel {
 
@@ -154,9 +159,12 @@ public:
     std::error_code MakeDirectory(const std::string& path) override {
         if (::mkdir(path.c_str(), 0700) == 0) return {};
         const std::error_code error = LastError();
+        if (errno != EEXIST) return error;
         struct stat info {};
-        if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
-        return error;
+        if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? std::error_code() : error;
+        // A link that leads round in a circle says so; one that leads nowhere
+        // is a name taken all the same.
+        return errno == ELOOP ? LastError() : error;
     }
 };
 
@@ -194,6 +202,58 @@ private:
     clockid_t id_;
 };
 
+class PosixSystemFacts final : public SystemFacts {
+public:
+    std::error_code ExecutableFolder(std::string& folder) override {
+        std::string path(4096, '\0');
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0) return LastError();
+        if (static_cast<std::size_t>(length) >= path.size()) return std::make_error_code(std::errc::filename_too_long);
+        path.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        return {};
+    }
+
+    std::optional<std::string> Variable(const std::string& name) override {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    }
+
+    std::string KnownDocumentsFolder() override { return {}; }
+
+    // The archive tools here unpack into /tmp, shared by every user and a
+    // usual place for the unpacked folder of a trial run too; a /tmp that a
+    // restart empties is refused by DiskOf's answer instead.
+    std::string TemporaryFolder() override { return {}; }
+
+    std::error_code ReadText(const std::string& path, std::string& text) override {
+        return files_.ReadFile(path, text);
+    }
+
+    bool IsFolder(const std::string& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    std::error_code DiskOf(const std::string& folder, Disk& disk) override {
+        struct statvfs space {};
+        if (::statvfs(folder.c_str(), &space) != 0) return LastError();
+        disk.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        disk.emptiedAtRestart = false;
+#ifdef __linux__
+        struct statfs kind {};
+        if (::statfs(folder.c_str(), &kind) != 0) return LastError();
+        disk.emptiedAtRestart = kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC;
+#endif
+        return {};
+    }
+
+private:
+    PosixFileSystem files_;
+};
+
 }  // namespace
 
 FileSystem& SystemFileSystem() {
@@ -214,17 +274,6 @@ MonotonicClock& SystemMonotonicClock() {
 MonotonicClock& EventTimestampClock() {
     static PosixMonotonicClock clock(CLOCK_MONOTONIC);
     return clock;
-}
-
-std::string ExecutableFolder() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        throw RaceError("De map van het programma is niet te bepalen: " + FailureReason(LastError()));
-    }
-    path.resize(static_cast<std::size_t>(length));
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // The folder lock: flock on the lock file, whose descriptor the system
@@ -269,29 +318,9 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder, std:
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
 
-std::string DocumentsFolder() {
-    const char* homeVariable = std::getenv("HOME");
-    if (!homeVariable || homeVariable[0] != '/') return {};
-    std::string home = homeVariable;
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
-    // A relative XDG_CONFIG_HOME is invalid and ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = configHome && configHome[0] == '/' ? configHome : JoinPath(home, ".config");
-    std::string userDirs;
-    if (SystemFileSystem().ReadFile(JoinPath(config, "user-dirs.dirs"), userDirs)) userDirs.clear();
-    std::string documents = DocumentsFolderInUserDirs(userDirs, home);
-    struct stat info {};
-    if (!documents.empty() && ::stat(documents.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return documents;
-    return home;
-}
-
-std::string DataFolderPath() {
-    // A relative XDG_DATA_HOME is invalid and ignored.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return JoinPath(dataHome, "tavrel");
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return JoinPath(JoinPath(home, ".local/share"), "tavrel");
-    return {};
+SystemFacts& ThisSystem() {
+    static PosixSystemFacts facts;
+    return facts;
 }
 
 }  // namespace tavrel

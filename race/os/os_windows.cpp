@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "race/failure_reason.h"
 #include "race/os/folder_lock.h"
-#include "race/race_error.h"
 
 namespace tavrel {
 
@@ -58,6 +58,8 @@ public:
             case ERROR_LOCK_VIOLATION: return std::errc::device_or_resource_busy;
             case ERROR_DISK_FULL:
             case ERROR_HANDLE_DISK_FULL: return std::errc::no_space_on_device;
+            case ERROR_FILENAME_EXCED_RANGE: return std::errc::filename_too_long;
+            case ERROR_CANT_RESOLVE_FILENAME: return std::errc::too_many_symbolic_link_levels;
             default: return {code, *this};
         }
     }
@@ -307,6 +309,96 @@ public:
     MonotonicTime Now() override { return std::chrono::milliseconds(::GetTickCount64()); }
 };
 
+// A folder's path without the separators that end it, short of a drive's
+// root ("C:\\").
+std::wstring WithoutTrailingSeparators(std::wstring folder) {
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return folder;
+}
+
+class WindowsSystemFacts final : public SystemFacts {
+public:
+    std::error_code ExecutableFolder(std::string& folder) override {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (length == 0) return LastError();
+            if (length < path.size()) {
+                path.resize(length);
+                break;
+            }
+            path.resize(path.size() * 2);
+        }
+        const std::size_t separator = path.find_last_of(L"\\/");
+        folder = WindowsCategory::ToUtf8(separator == std::wstring::npos ? path : path.substr(0, separator));
+        return {};
+    }
+
+    std::optional<std::string> Variable(const std::string& name) override {
+        const std::wstring wideName = Wide(name);
+        std::wstring value(MAX_PATH, L'\0');
+        for (;;) {
+            ::SetLastError(ERROR_SUCCESS);
+            const DWORD length =
+                ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+            if (length == 0) {
+                if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+                return std::string();
+            }
+            if (length < value.size()) {
+                value.resize(length);
+                break;
+            }
+            value.resize(length);  // the size asked for, with its terminating null
+        }
+        return WindowsCategory::ToUtf8(value);
+    }
+
+    std::string KnownDocumentsFolder() override {
+        wchar_t* path = nullptr;
+        const bool known = SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path));
+        const std::wstring folder = known && path ? std::wstring(path) : std::wstring();
+        ::CoTaskMemFree(path);  // also when it failed
+        return WindowsCategory::ToUtf8(WithoutTrailingSeparators(folder));
+    }
+
+    std::string TemporaryFolder() override {
+        std::wstring path(MAX_PATH + 1, L'\0');
+        const DWORD length = ::GetTempPathW(static_cast<DWORD>(path.size()), path.data());
+        if (length == 0 || length > path.size()) return {};
+        path.resize(length);
+        // GetTempPathW may give the short name (C:\\Users\\OPERAT~1\\...),
+        // the program's own folder comes by its long one.
+        std::wstring full(32768, L'\0');
+        const DWORD fullLength = ::GetLongPathNameW(path.c_str(), full.data(), static_cast<DWORD>(full.size()));
+        if (fullLength > 0 && fullLength < full.size()) {
+            full.resize(fullLength);
+            path = full;
+        }
+        return WindowsCategory::ToUtf8(WithoutTrailingSeparators(path));
+    }
+
+    std::error_code ReadText(const std::string& path, std::string& text) override {
+        return files_.ReadFile(path, text);
+    }
+
+    bool IsFolder(const std::string& path) override {
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    std::error_code DiskOf(const std::string& folder, Disk& disk) override {
+        ULARGE_INTEGER available{};
+        if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return LastError();
+        disk.freeBytes = available.QuadPart;
+        disk.emptiedAtRestart = false;  // Windows keeps no file system in memory of its own
+        return {};
+    }
+
+private:
+    WindowsFileSystem files_;
+};
+
 }  // namespace
 
 FileSystem& SystemFileSystem() {
@@ -325,23 +417,6 @@ MonotonicClock& SystemMonotonicClock() {
 }
 
 MonotonicClock& EventTimestampClock() { return SystemMonotonicClock(); }
-
-std::string ExecutableFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            throw RaceError("De map van het programma is niet te bepalen: " + FailureReason(LastError()));
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return WindowsCategory::ToUtf8(separator == std::wstring::npos ? path : path.substr(0, separator));
-}
 
 // The folder lock: LockFileEx on the lock file, whose handle the system
 // closes when the process ends.
@@ -367,6 +442,12 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder, std:
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = LastError();
+        // Windows refuses a folder opened as a file as it refuses a file this
+        // user may not write; the remedy differs.
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = std::make_error_code(std::errc::is_a_directory);
+        }
         return nullptr;
     }
     OVERLAPPED where{};
@@ -383,27 +464,9 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& raceFolder, std:
 FolderLock::FolderLock(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 FolderLock::~FolderLock() = default;
 
-std::string DocumentsFolder() {
-    wchar_t* path = nullptr;
-    const bool known = SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path));
-    std::wstring folder = known && path ? std::wstring(path) : std::wstring();
-    ::CoTaskMemFree(path);  // also when it failed
-    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    return WindowsCategory::ToUtf8(folder);
-}
-
-std::string DataFolderPath() {
-    std::wstring value(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), static_cast<DWORD>(value.size()));
-        if (length == 0) return {};
-        if (length < value.size()) {
-            value.resize(length);
-            break;
-        }
-        value.resize(length);  // the size asked for, with its terminating null
-    }
-    return JoinPath(WindowsCategory::ToUtf8(value), "tavrel");
+SystemFacts& ThisSystem() {
+    static WindowsSystemFacts facts;
+    return facts;
 }
 
 }  // namespace tavrel

@@ -25,6 +25,13 @@ import time
 import zlib
 
 EXECUTABLE = os.environ.get("TAVREL_EXECUTABLE", "build/tavrel")
+
+# The program refuses a race folder that a restart of the computer empties:
+# where /tmp is such a file system, the tests' folders go to /var/tmp, which
+# a restart keeps.
+if subprocess.run(["stat", "-f", "-c", "%T", tempfile.gettempdir()], capture_output=True,
+                  text=True).stdout.strip() in ("tmpfs", "ramfs"):
+    tempfile.tempdir = "/var/tmp"
 PROGRAM_NAME = os.path.basename(EXECUTABLE)
 WINE_PREFIX = os.environ.get("TAVREL_WINE_PREFIX")
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "wine-run.sh")

@@ -9,9 +9,11 @@ failed change, and the message names it. A journal that cannot be written
 changes nothing else.
 """
 
+import contextlib
 import errno
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -21,6 +23,8 @@ from harness import ERROR_TITLE, EXECUTABLE, Race, data_folder, finish_lines, ra
 
 NOBODY = 65534
 RUNNING_START = b"9:30:00\r\n"
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 RUNNING_FINISH = b"001  0:12:07  245\r\n002  0:12:31\r\n"
 
 
@@ -33,6 +37,67 @@ DUTCH_REASONS = {
 
 def reason(code):
     return DUTCH_REASONS.get(code, os.strerror(code))
+
+
+@contextlib.contextmanager
+def mount_point():
+    """An empty folder to mount a file system on, removed afterwards."""
+    folder = tempfile.mkdtemp(prefix="tavrel-mount-")
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def small_disk(size):
+    """A disk of `size` bytes as a USB stick has one (an ext4 image with 4 KiB
+    blocks, none of them kept back), a folder to mount it on and a folder for
+    the files to put on it; as a Disk."""
+    with mount_point() as folder, mount_point() as seeds:
+        handle, image = tempfile.mkstemp(prefix="tavrel-disk-", suffix=".img")
+        os.close(handle)
+        try:
+            os.truncate(image, size)
+            subprocess.run(["mkfs.ext4", "-q", "-F", "-b", "4096", "-m", "0", "-O", "^has_journal", image],
+                           check=True)
+            yield Disk(image, folder, seeds)
+        finally:
+            os.unlink(image)
+
+
+class Disk:
+    def __init__(self, image, folder, seeds):
+        self.image, self.folder, self.seeds = image, folder, seeds
+
+    def launch(self, files):
+        """The command that mounts the disk at its folder in a mount namespace
+        of the program's own, puts the program and `files` (name: content) on
+        it and starts it there."""
+        for name, content in files.items():
+            with open(os.path.join(self.seeds, name), "wb") as f:
+                f.write(content)
+        script = ('set -e; mount -o loop "$1" "$2"; cp "$3" "$2/tavrel"; '
+                  'if [ -n "$(ls "$4")" ]; then cp "$4"/* "$2/"; fi; exec "$2/tavrel"')
+        return ["unshare", "-m", "sh", "-c", script, "sh", self.image, self.folder, os.path.abspath(EXECUTABLE),
+                self.seeds]
+
+
+def fill(path):
+    """Writes `path` until the disk under it is full."""
+    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    try:
+        for size in (1 << 20, 4096, 1):
+            chunk = b"\0" * size
+            try:
+                while True:
+                    os.write(descriptor, chunk)
+            except OSError as error:
+                if error.errno != errno.ENOSPC:
+                    raise
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
 
 
 class Figures:
@@ -152,12 +217,14 @@ class FaultDrill(unittest.TestCase):
         print(f"\n{injected} injected faults, {audited} calls audited", flush=True)
 
     def test_a_full_file_system(self):
-        # The folder is a tmpfs just big enough for the program and a race
-        # whose finish file fills its last page.
+        # The folder is a small disk of its own, with room for the start; once
+        # the race runs, a file of another program fills it, so that the
+        # finish file fills its last block.
+        if os.geteuid() != 0:
+            self.skipTest("a disk image is mounted as root")
         lines = b"".join(b"%03d  0:%02d:%02d\r\n" % (n, n // 60, n % 60) for n in range(1, 293))
         self.assertLessEqual(len(lines), 4096)
         self.assertGreater(len(lines) + len(b"293  0:00:00\r\n"), 4096)
-        pages = (os.path.getsize(EXECUTABLE) + 4095) // 4096 + 2
         # Up selects line 291; Ctrl with an empty field takes its bib off.
         unbibbed = lines.replace(b"291  0:04:51\r\n", b"291  0:04:51  \r\n")
         rows = [
@@ -165,34 +232,68 @@ class FaultDrill(unittest.TestCase):
             ("a rewrite with no room for the temporary file", ["Up", "Control_L"], lambda race: unbibbed),
         ]
         for name, keys, expected in rows:
-            with self.subTest(name):
-                seeds = tempfile.mkdtemp(prefix="tavrel-seeds-")
-                folder = tempfile.mkdtemp(prefix="tavrel-tmpfs-")
-                try:
-                    with open(os.path.join(seeds, "start.txt"), "wb") as f:
-                        f.write(RUNNING_START)
-                    with open(os.path.join(seeds, "finish.txt"), "wb") as f:
-                        f.write(lines)
-                    script = ('set -e; mount -t tmpfs -o size=$1 tmpfs "$2"; cp "$3" "$2/tavrel"; '
-                              'cp "$4/start.txt" "$4/finish.txt" "$2/"; exec "$2/tavrel"')
-                    launch = ["unshare", "-rm", "sh", "-c", script, "sh", str(pages * 4096), folder,
-                              os.path.abspath(EXECUTABLE), seeds]
-                    with Race(folder=folder, launch=launch, copy=False, private_mount=True) as race:
-                        race.open("Escape")
-                        for key in keys:
-                            if key == "Control_L":
-                                race.ctrl()
-                            else:
-                                race.key(key)
-                        race.window(ERROR_TITLE)
-                        self.assertEqual(race.read("finish.txt"), lines, "the old finish file, whole")
-                        self.assertEqual(race.read("start.txt"), RUNNING_START)
-                        self.assertFalse(os.path.exists(race.path("tavrel.tmp")))
-                        message = self.assert_ends_with_error(race, os.path.join(folder, "finish.txt"), errno.ENOSPC)
-                        self.assert_rescued(race, message, expected(race), RUNNING_START)
-                finally:
-                    shutil.rmtree(seeds, ignore_errors=True)
-                    shutil.rmtree(folder, ignore_errors=True)
+            with self.subTest(name), small_disk(os.path.getsize(EXECUTABLE) + 12_000_000) as disk:
+                seeds = {"start.txt": RUNNING_START, "finish.txt": lines}
+                with Race(folder=disk.folder, launch=disk.launch(seeds), copy=False, private_mount=True,
+                          env=NO_BUS) as race:
+                    race.open("Escape")
+                    fill(race.path("vol.bin"))
+                    for key in keys:
+                        if key == "Control_L":
+                            race.ctrl()
+                        else:
+                            race.key(key)
+                    race.window(ERROR_TITLE)
+                    self.assertEqual(race.read("finish.txt"), lines, "the old finish file, whole")
+                    self.assertEqual(race.read("start.txt"), RUNNING_START)
+                    self.assertFalse(os.path.exists(race.path("tavrel.tmp")))
+                    message = self.assert_ends_with_error(race, os.path.join(disk.folder, "finish.txt"),
+                                                          errno.ENOSPC)
+                    self.assert_rescued(race, message, expected(race), RUNNING_START)
+
+    def test_a_race_folder_unfit_for_a_race_is_refused_before_the_question(self):
+        # Each names the folder, says why and what to do, and ends before the
+        # race record starts: no race file, no journal, no copy.
+        if os.geteuid() != 0:
+            self.skipTest("a disk image is mounted as root")
+        cannot_keep = "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n{folder}\n\nReden: "
+        unpack = "Pak het programma uit in een map van jezelf"
+        rows = [
+            ("a disk that a restart empties", "tmpfs",
+             "die map staat in het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt",
+             unpack, ["tavrel"]),
+            ("a disk nearly full", "small disk", "de schijf is bijna vol: er is nog ",
+             "een wedstrijd heeft minstens 10,0 MB nodig.\n\nMaak ruimte vrij op de schijf", ["lost+found", "tavrel"]),
+            ("a lock file that is a folder", "lock folder", "tavrel.lock: het is een map, geen bestand.\n\n",
+             "Verwijder tavrel.lock uit de wedstrijdmap of geef het een andere naam, en start het programma opnieuw.",
+             ["tavrel", "tavrel.lock"]),
+        ]
+        for name, kind, why, remedy, left in rows:
+            with self.subTest(name), contextlib.ExitStack() as stack:
+                if kind == "tmpfs":
+                    folder = stack.enter_context(mount_point())
+                    script = 'set -e; mount -t tmpfs -o size=64m tmpfs "$1"; cp "$2" "$1/tavrel"; exec "$1/tavrel"'
+                    race = Race(folder=folder, copy=False, private_mount=True, env=NO_BUS,
+                                launch=["unshare", "-m", "sh", "-c", script, "sh", folder, os.path.abspath(EXECUTABLE)])
+                elif kind == "small disk":
+                    disk = stack.enter_context(small_disk(os.path.getsize(EXECUTABLE) + 3_000_000))
+                    folder = disk.folder
+                    race = Race(folder=folder, launch=disk.launch({}), copy=False, private_mount=True, env=NO_BUS)
+                else:
+                    folder = stack.enter_context(race_folder())
+                    os.mkdir(os.path.join(folder, "tavrel.lock"))
+                    race = Race(folder=folder, env=NO_BUS)
+                with race:
+                    race.window(ERROR_TITLE)
+                    # While the program still shows its message: its own mount goes with it.
+                    self.assertEqual(sorted(os.listdir(os.path.dirname(race.path("tavrel")))), left)
+                    status = race.dismiss_error()
+                    message = race.stderr()
+                    self.assertEqual(status, 1, message)
+                    self.assertIn(cannot_keep.format(folder=folder) + why, message)
+                    self.assertIn(remedy, message)
+                    self.assertEqual(race.journal(), [], "refused before the race record starts")
+                    self.assertEqual(race.emergency_copies(), {})
 
     def test_a_folder_the_program_may_not_write(self):
         # Root writes anywhere: as root the program runs as nobody.
@@ -236,7 +337,7 @@ class FaultDrill(unittest.TestCase):
                         message = self.assert_ends_with_error(race, folder, errno.EACCES)
                         self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n",
                                       message)
-                        self.assertIn("Pak het programma uit in een map van uzelf", message)
+                        self.assertIn("Pak het programma uit in een map van jezelf", message)
                         self.assertNotIn("tavrel.lock", message)
                         # Refused before the race record starts: no journal, no copy.
                         self.assert_rescued(race, message, None, journaled=False)

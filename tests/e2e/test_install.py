@@ -30,6 +30,8 @@ INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
              "usr/share/doc/tavrel/copyright",
              *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-installed.png",
                                                                 "window-running.png"))]
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 # Where the windows of these tests are saved, when set (make screenshots).
 SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
@@ -136,6 +138,21 @@ class Install(unittest.TestCase):
                 shutil.copytree(installed, laptop)
                 self.start_from_menu(laptop)
 
+    def test_the_menu_script_refuses_a_folder_whose_name_holds_a_line_end_and_says_what_to_do(self):
+        installed = os.path.join(self.scratch, "geïnstalleerd")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", installed], check=True, capture_output=True)
+        laptop = os.path.join(self.scratch, "finish\nlijn")
+        shutil.copytree(installed, laptop)
+        home = os.path.join(self.scratch, "home")
+        env = dict(os.environ, HOME=home)
+        env.pop("XDG_DATA_HOME", None)
+        done = subprocess.run([os.path.join(laptop, "snelkoppeling.sh")], env=env, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, f"De mapnaam bevat een regeleinde: {laptop}. Geef de map een naam zonder "
+                                      "regeleinde en voer dit script opnieuw uit.\n")
+        self.assertFalse(os.path.exists(os.path.join(home, ".local/share/applications/tavrel.desktop")))
+        self.assertEqual(sorted(os.listdir(laptop)), sorted(os.listdir(installed)), "nothing written beside it")
+
     def test_the_archive_unpacks_to_the_same_folder(self):
         subprocess.run(["cpack", "-G", "TGZ", "-B", self.scratch], cwd=BUILD, check=True, capture_output=True)
         archives = glob.glob(os.path.join(self.scratch, "*.tar.gz"))
@@ -171,7 +188,7 @@ class Install(unittest.TestCase):
         self.assertEqual(status, 1, message)
         self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown + "\n\n"
                       "Reden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
-                      "Pak het programma uit in een map van uzelf, bijvoorbeeld in de persoonlijke map of op het "
+                      "Pak het programma uit in een map van jezelf, bijvoorbeeld in de persoonlijke map of op het "
                       "bureaublad, en start het daar.", message)
         self.assertNotIn("tavrel.lock", message)
         self.assertEqual(contents(folder), before, "nothing written in the folder")
@@ -244,6 +261,58 @@ class Install(unittest.TestCase):
                       "opnieuw.", message)
         self.assertFalse(os.path.exists(os.path.join(home, "tavrel")))
         self.assertEqual(contents(root), sorted(INSTALLED), "nothing written where the program is")
+
+    def test_the_installed_program_refuses_a_race_folder_it_cannot_keep_and_says_what_to_do(self):
+        deb = self.built_deb()
+        root = os.path.join(self.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        cannot_keep = f"De wedstrijdbestanden kunnen niet bewaard worden in de map:\n{installed.HOME}/tavrel\n\nReden: "
+        in_the_way = ("Op die plaats staat geen map maar een bestand of een koppeling: verwijder het of geef het een "
+                      "andere naam, en start het programma opnieuw.")
+
+        def a_file(home):
+            with open(os.path.join(home, "tavrel"), "w", encoding="utf-8"):
+                pass
+
+        def a_loop(home):
+            os.symlink("tavrel", os.path.join(home, "tavrel"))
+
+        def documents_in_memory(home):
+            with open(os.path.join(home, ".config", "user-dirs.dirs"), "w", encoding="utf-8") as f:
+                f.write('XDG_DOCUMENTS_DIR="/dev/shm"\n')
+
+        rows = [
+            ("a file where the race folder goes", a_file, [],
+             cannot_keep + "er staat al een bestand of een koppeling met die naam.\n\n" + in_the_way),
+            ("a link that leads round in a circle", a_loop, [],
+             cannot_keep + "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + in_the_way),
+            ("a documents folder that a restart empties", documents_in_memory, [],
+             "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n/dev/shm/tavrel\n\nReden: die map staat in "
+             "het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt: de wedstrijdbestanden "
+             "zouden dan verloren gaan.\n\nLaat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) "
+             "naar een map op de schijf van de computer wijzen en start het programma opnieuw."),
+            ("no home folder", lambda home: None, ["env", "-u", "HOME"],
+             "De wedstrijdmap is niet te bepalen: het systeem noemt geen persoonlijke map (HOME is niet ingesteld)."
+             "\n\nMeld je aan als een gewone gebruiker en start het programma vanuit het menu, of stel HOME in op je "
+             "persoonlijke map en start het programma opnieuw."),
+        ]
+        for name, lay_out, before_command, expected in rows:
+            with self.subTest(name):
+                home = installed.user_home(self.scratch)
+                try:
+                    lay_out(home)
+                    before = contents(home)
+                    launch = installed.as_user(home, [*before_command, "tavrel"], package=root)
+                    with Race(folder=home, copy=False, launch=launch, env=NO_BUS) as race:
+                        race.window(ERROR_TITLE)
+                        status = race.dismiss_error()
+                        message = race.stderr()
+                    self.assertEqual(status, 1, message)
+                    self.assertIn(expected, message)
+                    self.assertEqual(contents(home), before, "nothing made in the home folder")
+                    self.assertEqual(installed.stray_files(self.scratch), [])
+                finally:
+                    shutil.rmtree(home)
 
     def race_as_installed(self, root, home, command, screenshot):
         named = installed.user_output(home, ["xdg-user-dir", "DOCUMENTS"], package=root).strip()

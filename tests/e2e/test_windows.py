@@ -5,6 +5,7 @@ the release zip unpacked and started where an organiser would put it, and
 unpacked in a folder the program may not write.
 """
 
+import glob
 import os
 import re
 import select
@@ -18,12 +19,14 @@ import zipfile
 
 import guide_page
 
-from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, Race, Timeout, finish_lines, shape,
+from harness import (ERROR_TITLE, EXECUTABLE, RUNNER, START_LINE, WINE_PREFIX, Race, Timeout, finish_lines, shape,
                      shown_path)
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build-windows")
 VERSION = os.environ.get("TAVREL_VERSION", "")
 HOLD_FILE = os.environ.get("TAVREL_HOLD_FILE", "")
+# The program needs no session bus, and must not leave one behind.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 
 # What a Windows installation has of its own (with the api-ms-win-* API sets); any other DLL would
 # have to ship beside the program.
@@ -80,6 +83,17 @@ def debug_sections(executable):
                              check=True).stdout
     return [fields[1] for fields in (line.split() for line in headers.splitlines())
             if len(fields) > 1 and fields[0].isdigit() and fields[1].startswith(".debug")]
+
+
+def data_folder_files():
+    """Every file in the prefix's data folders of the program, with its size and time."""
+    found = {}
+    for root in glob.glob(os.path.join(WINE_PREFIX, "drive_c", "users", "*", "AppData", "Local", "tavrel")):
+        for folder, _, names in os.walk(root):
+            for name in names:
+                status = os.stat(os.path.join(folder, name))
+                found[os.path.join(folder, name)] = (status.st_size, status.st_mtime_ns)
+    return found
 
 
 class Holder:
@@ -215,12 +229,47 @@ class Windows(unittest.TestCase):
             self.assertEqual(status, 1, message)
             self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown_path(folder) +
                           "\n\nReden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
-                          "Pak het programma uit in een map van uzelf, bijvoorbeeld op het bureaublad (niet onder "
+                          "Pak het programma uit in een map van jezelf, bijvoorbeeld op het bureaublad (niet onder "
                           "Program Files), en start het daar.", message)
             self.assertNotIn("tavrel.lock", message)
             self.assertEqual(sorted(os.listdir(folder)), before, "nothing written in the folder")
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
+
+    def test_tavrel_exe_opened_inside_the_zip_says_to_unpack_it_first_and_writes_nothing(self):
+        # Explorer runs a program opened inside a zip from a copy of the zip's
+        # folder in the user's temporary folder, which Windows clears later.
+        scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        opened = None
+        try:
+            subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
+            name = f"tavrel-{VERSION}-windows"
+            without_bus = dict(os.environ, **NO_BUS)
+            temporary = subprocess.run([*RUNNER, "cmd", "/c", "echo %TEMP%"], env=without_bus, check=True,
+                                       capture_output=True, text=True).stdout.strip()
+            seen = subprocess.run([*RUNNER, "winepath", "-u", temporary], env=without_bus, check=True,
+                                  capture_output=True, text=True).stdout.strip()
+            opened = os.path.join(seen, f"Temp1_{name}.zip")
+            with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
+                archive.extractall(opened)
+            folder = os.path.join(opened, name)
+            before = sorted(os.listdir(folder))
+            data_before = data_folder_files()
+            with Race(folder=folder, copy=False, env=NO_BUS) as race:
+                race.window(ERROR_TITLE, timeout=30)
+                status = race.dismiss_error()
+                message = race.stderr().replace("\r\n", "\n")
+            self.assertEqual(status, 1, message)
+            self.assertIn("Het programma is gestart vanuit een tijdelijke map:\n" + temporary.rstrip("\\") + "\\Temp1_" +
+                          name + ".zip\\" + name + "\n\n", message)
+            self.assertIn("Pak eerst de hele zip uit (rechtsklik op de zip \u203a Alles uitpakken\u2026) in een map van "
+                          "jezelf, zoals het bureaublad, en start tavrel.exe daar.", message)
+            self.assertEqual(sorted(os.listdir(folder)), before, "no lock file, no race file")
+            self.assertEqual(data_folder_files(), data_before, "no journal, no emergency copy")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+            if opened:
+                shutil.rmtree(opened, ignore_errors=True)
 
     def test_the_release_zip_unpacks_to_a_folder_that_starts_where_it_is_put(self):
         scratch = tempfile.mkdtemp(prefix="tavrel-zip-")

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "race/os/folder_lock.h"
+#include "race/os/os.h"
 #include "support/fakes.h"
 
 #ifdef _WIN32
@@ -63,6 +64,16 @@ TEST(FolderLock, AFolderThatIsGoneFailsWithTheSystemsReason) {
     std::error_code error;
     EXPECT_EQ(FolderLock::Take(dir.PathOf("gone"), error), nullptr);
     EXPECT_EQ(error, std::errc::no_such_file_or_directory) << error.message();
+}
+
+// Windows refuses a folder opened as a file as it refuses a file that may
+// not be written: the lock tells the two apart, since their remedies differ.
+TEST(FolderLock, ALockFileThatIsAFolderIsRefusedAsOne) {
+    TempDir dir;
+    ASSERT_FALSE(SystemFileSystem().MakeDirectory(dir.PathOf("tavrel.lock")));
+    std::error_code error;
+    EXPECT_EQ(FolderLock::Take(dir.Path(), error), nullptr);
+    EXPECT_EQ(error, std::errc::is_a_directory) << error.message();
 }
 
 #ifndef _WIN32

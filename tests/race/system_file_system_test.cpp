@@ -17,6 +17,7 @@
 #include "race/durable_folder.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
+#include "race/race_folder.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
 
@@ -62,7 +63,8 @@ TEST(SystemFileSystem, ARaceInAFolderWithAccentedLetters) {
 }
 
 TEST(SystemFileSystem, TheExecutableDirectoryHoldsTheTests) {
-    const std::string dir = ExecutableFolder();
+    std::string dir;
+    ASSERT_FALSE(ThisSystem().ExecutableFolder(dir));
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(dir))) << dir;
     bool found = false;
@@ -112,50 +114,57 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST(SystemFileSystem, TheDataFolderComesFromTheUsersEnvironment) {
-#ifdef _WIN32
+TEST(SystemFileSystem, TheEnvironmentAsTheProgramWasGivenIt) {
+    const std::string deep = "C:\\" + std::string(300, 'd');  // longer than the first guess at its size
     const struct {
-        const char* localAppData;
-        const char* expected;
+        const char* value;
+        std::optional<std::string> expected;
     } cases[] = {
-        {"C:\\Users\\op\\AppData\\Local", "C:\\Users\\op\\AppData\\Local\\tavrel"},
-        {"C:\\Users\\Jos\xC3\xA9\\AppData\\Local", "C:\\Users\\Jos\xC3\xA9\\AppData\\Local\\tavrel"},
-        {nullptr, ""},
+        {"C:\\Users\\Jos\xC3\xA9\\AppData\\Local", "C:\\Users\\Jos\xC3\xA9\\AppData\\Local"},
+        {"/home/op", "/home/op"},
+        {deep.c_str(), deep},
+        {"", ""},
+        {nullptr, std::nullopt},
     };
     for (const auto& c : cases) {
-        const ScopedVariable local("LOCALAPPDATA", c.localAppData);
-        EXPECT_EQ(DataFolderPath(), c.expected) << (c.localAppData ? c.localAppData : "unset");
+        const ScopedVariable variable("TAVREL_TEST_VARIABLE", c.value);
+        EXPECT_EQ(ThisSystem().Variable("TAVREL_TEST_VARIABLE"), c.expected) << (c.value ? c.value : "unset");
     }
-    // Longer than the first guess at its size.
-    const std::string deep = "C:\\" + std::string(300, 'd');
-    const ScopedVariable local("LOCALAPPDATA", deep.c_str());
-    EXPECT_EQ(DataFolderPath(), deep + "\\tavrel");
+}
+
+TEST(SystemFileSystem, FoldersAndTheDiskUnderThem) {
+    TempDir dir;
+    dir.Write("bestand", "tekst");
+    SystemFacts& system = ThisSystem();
+    EXPECT_TRUE(system.IsFolder(dir.Path()));
+    EXPECT_FALSE(system.IsFolder(dir.PathOf("bestand")));
+    EXPECT_FALSE(system.IsFolder(dir.PathOf("weg")));
+    std::string text;
+    EXPECT_FALSE(system.ReadText(dir.PathOf("bestand"), text));
+    EXPECT_EQ(text, "tekst");
+
+    SystemFacts::Disk disk;
+    ASSERT_FALSE(system.DiskOf(dir.Path(), disk));
+    EXPECT_GT(disk.freeBytes, 0U) << "the tests' own folder has room";
+    EXPECT_EQ(system.DiskOf(dir.PathOf("weg"), disk), std::errc::no_such_file_or_directory);
+#ifdef _WIN32
+    const std::string temporary = system.TemporaryFolder();
+    EXPECT_TRUE(system.IsFolder(temporary)) << temporary;
+    EXPECT_NE(temporary.back(), '\\') << temporary;
 #else
-    const struct {
-        const char* dataHome;
-        const char* home;
-        const char* expected;
-    } cases[] = {
-        {"/home/op/.data", "/home/op", "/home/op/.data/tavrel"},
-        {nullptr, "/home/op", "/home/op/.local/share/tavrel"},
-        {"", "/home/op", "/home/op/.local/share/tavrel"},
-        {"relative/data", "/home/op", "/home/op/.local/share/tavrel"},  // not absolute: ignored
-        {"/srv/data/", nullptr, "/srv/data/tavrel"},
-        {nullptr, nullptr, ""},
-        {nullptr, "", ""},
-    };
-    for (const auto& c : cases) {
-        const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
-        const ScopedVariable home("HOME", c.home);
-        EXPECT_EQ(DataFolderPath(), c.expected)
-            << (c.dataHome ? c.dataHome : "unset") << ", " << (c.home ? c.home : "unset");
+    EXPECT_EQ(system.TemporaryFolder(), "");
+    EXPECT_EQ(system.KnownDocumentsFolder(), "");
+    // Linux keeps /dev/shm in memory, on every system that has it.
+    if (system.IsFolder("/dev/shm")) {
+        ASSERT_FALSE(system.DiskOf("/dev/shm", disk));
+        EXPECT_TRUE(disk.emptiedAtRestart);
     }
 #endif
 }
 
 TEST(SystemFileSystem, TheDocumentsFolderIsTheUsersOwn) {
 #ifdef _WIN32
-    const std::string documents = DocumentsFolder();
+    const std::string documents = DocumentsFolder(ThisSystem());
     EXPECT_TRUE(std::filesystem::is_directory(FromUtf8(documents))) << documents;
 #else
     TempDir home, config;
@@ -167,33 +176,33 @@ TEST(SystemFileSystem, TheDocumentsFolderIsTheUsersOwn) {
     };
     const ScopedVariable noConfigHome("XDG_CONFIG_HOME", nullptr);
     const ScopedVariable homeVariable("HOME", home.Path().c_str());
-    EXPECT_EQ(DocumentsFolder(), home.Path()) << "no user-dirs file";
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), home.Path()) << "no user-dirs file";
     write(dotConfig, "XDG_DOCUMENTS_DIR=\"$HOME/Documenten\"\n");
-    EXPECT_EQ(DocumentsFolder(), home.Path()) << "a documents folder that does not exist";
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), home.Path()) << "a documents folder that does not exist";
     std::filesystem::create_directory(home.PathOf("Documenten"));
-    EXPECT_EQ(DocumentsFolder(), home.PathOf("Documenten"));
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), home.PathOf("Documenten"));
     {
         const ScopedVariable configHome("XDG_CONFIG_HOME", config.Path().c_str());
-        EXPECT_EQ(DocumentsFolder(), home.Path()) << "XDG_CONFIG_HOME holds no user-dirs file";
+        EXPECT_EQ(DocumentsFolder(ThisSystem()), home.Path()) << "XDG_CONFIG_HOME holds no user-dirs file";
         std::filesystem::create_directory(home.PathOf("Elders"));
         write(config.Path(), "XDG_DOCUMENTS_DIR=\"$HOME/Elders\"\n");
-        EXPECT_EQ(DocumentsFolder(), home.PathOf("Elders"));
+        EXPECT_EQ(DocumentsFolder(ThisSystem()), home.PathOf("Elders"));
     }
     {
         const ScopedVariable configHome("XDG_CONFIG_HOME", "relative");
-        EXPECT_EQ(DocumentsFolder(), home.PathOf("Documenten")) << "a relative XDG_CONFIG_HOME is ignored";
+        EXPECT_EQ(DocumentsFolder(ThisSystem()), home.PathOf("Documenten")) << "a relative XDG_CONFIG_HOME is ignored";
     }
     write(dotConfig, "XDG_DOCUMENTS_DIR=\"$(touch gemaakt)\"\n");
-    EXPECT_EQ(DocumentsFolder(), home.Path()) << "an untrusted value";
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), home.Path()) << "an untrusted value";
     std::ofstream(home.PathOf("bestand")) << "";
     write(dotConfig, "XDG_DOCUMENTS_DIR=\"$HOME/bestand\"\n");
-    EXPECT_EQ(DocumentsFolder(), home.Path()) << "a file is not a folder";
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), home.Path()) << "a file is not a folder";
     for (const char* unusable : {"", "relative/home"}) {
         const ScopedVariable badHome("HOME", unusable);
-        EXPECT_EQ(DocumentsFolder(), "") << unusable;
+        EXPECT_EQ(DocumentsFolder(ThisSystem()), "") << unusable;
     }
     const ScopedVariable noHome("HOME", nullptr);
-    EXPECT_EQ(DocumentsFolder(), "");
+    EXPECT_EQ(DocumentsFolder(ThisSystem()), "");
 #endif
 }
 
