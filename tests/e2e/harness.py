@@ -521,12 +521,6 @@ class Race:
                                  re.M))
         return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
-    def main_window_geometry(self):
-        """The main window's inside on the screen: x, y, width, height."""
-        out = self.display.xdotool("getwindowgeometry", "--shell", self.main_window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-
     # --- files --------------------------------------------------------------
 
     def path(self, name):
