@@ -76,6 +76,15 @@ def poll(what, check, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def _process_start(pid):
+    """When the process `pid` began, in clock ticks since boot; None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(") ", 1)[1].split()[19])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 class Display:
     """A private X server.
 
@@ -189,9 +198,12 @@ class Display:
 
     def bus_daemons(self):
         """The bus daemons started for programs on this display and still running: {pid: name}.
-        They carry its DISPLAY, which no other display's programs have."""
+        They carry its DISPLAY and began after its server did: one that an earlier display of the
+        same number left behind is none of its own."""
         name = getattr(self, "name", None)
-        if name is None:
+        server = getattr(self, "process", None)
+        began = server and _process_start(server.pid)
+        if name is None or began is None:
             return {}
         found = {}
         for entry in os.listdir("/proc"):
@@ -200,7 +212,8 @@ class Display:
             try:
                 with open(f"/proc/{entry}/stat") as f:
                     command, rest = f.read().split(" (", 1)[1].rsplit(") ", 1)
-                if command not in BUS_DAEMONS or rest.startswith("Z"):
+                fields = rest.split()
+                if command not in BUS_DAEMONS or fields[0] == "Z" or int(fields[19]) < began:
                     continue
                 with open(f"/proc/{entry}/environ", "rb") as f:
                     environment = f.read().split(b"\0")
