@@ -163,6 +163,7 @@ class Display:
                     return False  # the number was taken: Xvfb ended
                 reported += chunk
         self.name = ":" + reported.decode().strip()
+        self.began = _process_start(self.process.pid)
         return True
 
     def _answers(self):
@@ -200,9 +201,7 @@ class Display:
         """The bus daemons started for programs on this display and still running: {pid: name}.
         They carry its DISPLAY and began after its server did: one that an earlier display of the
         same number left behind is none of its own."""
-        name = getattr(self, "name", None)
-        server = getattr(self, "process", None)
-        began = server and _process_start(server.pid)
+        name, began = getattr(self, "name", None), getattr(self, "began", None)
         if name is None or began is None:
             return {}
         found = {}
