@@ -112,7 +112,8 @@ bench: build
 # archive's message in a folder it may not write, and tavrel.exe's real window under wine.
 screenshots: build windows-configure
 	mkdir -p docs
-	QT_QPA_PLATFORM=offscreen ./build/tests/window/screenshots docs
+	QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=disabled: \
+	    ./build/tests/window/screenshots docs
 	TAVREL_SCREENSHOT_DIR=$(CURDIR)/docs ctest --test-dir build -R e2e_install --output-on-failure
 	cmake --build --preset windows -j $(JOBS) --target tavrel
 	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \

@@ -7,7 +7,9 @@
 # wine does not find its own Tahoma in a fresh prefix. Wine drops host variables whose names
 # begin with QT_: a test passes them as WINEQT_..., which reach the program without the WINE.
 # A program that crashes ends (no debugger is started that would keep it open), and no menu
-# builder is started, which can hang in a fresh prefix and keep the wine server up.
+# builder is started, which can hang in a fresh prefix and keep the wine server up. Wine and the
+# program get no D-Bus unless the caller gives them one: a session bus started for them would
+# outlive the test.
 #
 # The prefix is made for the wine installed, and made anew when that changes. Wine's own check
 # for a changed wine is turned off in it: wine compares the time of its wine.inf with the one
@@ -17,6 +19,8 @@
 set -eu
 prefix=$1
 shift
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
+export DBUS_SYSTEM_BUS_ADDRESS="${DBUS_SYSTEM_BUS_ADDRESS:-disabled:}"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
 mkdir -p "$(dirname "$prefix")"
 wine_version=$(wine --version)

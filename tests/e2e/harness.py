@@ -60,6 +60,13 @@ def shown_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# What a program of the tests gets for a bus: none ("disabled:" is no address at all, so the
+# library neither connects nor starts a daemon of its own).
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:", "DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}
+# The processes that start a session bus for a program that finds none.
+BUS_DAEMONS = ("dbus-daemon", "dbus-launch")
+
+
 class Timeout(AssertionError):
     """A wait that ran out of time."""
 
@@ -74,6 +81,15 @@ def poll(what, check, timeout=10.0, interval=0.05):
         if time.monotonic() > deadline:
             raise Timeout(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def _process_start(pid):
+    """When the process `pid` began, in clock ticks since boot; None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(") ", 1)[1].split()[19])
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 class Display:
@@ -92,6 +108,11 @@ class Display:
     `screen` is its size ("1366x768"); `dpi`, when given, the dots per inch
     that programs are told to draw at (Xft.dpi, which Qt scales by);
     `keyboard`, when given, the layout of its keyboard ("be": Belgian AZERTY).
+
+    Its programs get no D-Bus (see env): without a session bus in its
+    environment, Qt would start one through the display, a daemon that
+    outlives the program. One found still running at close() is ended, and
+    close() fails.
     """
 
     def __init__(self, window_manager=False, screen="1280x1024", dpi=None, taskbar=0, keyboard=None):
@@ -149,14 +170,17 @@ class Display:
                     return False  # the number was taken: Xvfb ended
                 reported += chunk
         self.name = ":" + reported.decode().strip()
+        self.began = _process_start(self.process.pid)
         return True
 
     def _answers(self):
         return subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env(), capture_output=True).returncode == 0
 
     def env(self):
+        """The environment of a program on this display: its own runtime folder, and no bus, neither
+        the session's nor the system's; a test that wants one passes its own address over these."""
         env = dict(os.environ)
-        env.update(DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime)
+        env.update(DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime, **NO_BUS)
         env.pop("QT_QPA_PLATFORM", None)
         return env
 
@@ -180,7 +204,36 @@ class Display:
         out = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [line for line in out.split() if line]
 
+    def bus_daemons(self):
+        """The bus daemons started for programs on this display and still running: {pid: name}.
+        They carry its DISPLAY and began after its server did: one that an earlier display of the
+        same number left behind is none of its own."""
+        name, began = getattr(self, "name", None), getattr(self, "began", None)
+        if name is None or began is None:
+            return {}
+        found = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    command, rest = f.read().split(" (", 1)[1].rsplit(") ", 1)
+                fields = rest.split()
+                if command not in BUS_DAEMONS or fields[0] == "Z" or int(fields[19]) < began:
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    environment = f.read().split(b"\0")
+            except (OSError, IndexError, ValueError):
+                continue
+            if b"DISPLAY=" + name.encode() in environment:
+                found[int(entry)] = command
+        return found
+
     def close(self, keep_runtime=False):
+        left = self.bus_daemons()
+        for pid in left:
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
         for process in (getattr(self, "window_manager", None), getattr(self, "process", None)):
             if process and process.poll() is None:
                 process.terminate()
@@ -191,6 +244,8 @@ class Display:
                     process.wait()
         if not keep_runtime:
             shutil.rmtree(self.runtime, ignore_errors=True)
+        if left:
+            raise AssertionError(f"a bus daemon was left running for display {self.name}: {left}")
 
 
 @contextlib.contextmanager
@@ -236,9 +291,11 @@ class Race:
     `wrap` goes before the executable on the command line (strace, runuser);
     `launch` replaces the whole command when the folder needs setting up in
     the same process (a private mount); `env` is added to the program's
-    environment (a FakeWallClock's, say); `window_manager` runs one on the
-    display, and `screen`, `dpi`, `taskbar` and `keyboard` describe it (see
-    Display).
+    environment, over the display's (a FakeWallClock's, say, or the
+    addresses of a bus of the test's own in DBUS_SESSION_BUS_ADDRESS and
+    DBUS_SYSTEM_BUS_ADDRESS, where by default it has none); `window_manager`
+    runs one on the display, and `screen`, `dpi`, `taskbar` and `keyboard`
+    describe it (see Display).
     `data` stands for the user's data folder (XDG_DATA_HOME), where the
     journal and the emergency copies go; by default a fresh one of this run's
     own, so no test writes into the data folder of whoever runs it.
@@ -281,7 +338,12 @@ class Race:
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
-        self.display.close()
+        try:
+            self.display.close()
+        finally:
+            self._close_rest()
+
+    def _close_rest(self):
         Race.running.discard(self)
         if WINE_PREFIX and not any(race.process.poll() is None for race in Race.running):
             # Wine's own processes keep the display they started on: the next program must start
@@ -477,12 +539,6 @@ class Race:
         values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out,
                                  re.M))
         return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
-    def main_window_geometry(self):
-        """The main window's inside on the screen: x, y, width, height."""
-        out = self.display.xdotool("getwindowgeometry", "--shell", self.main_window)
-        values = dict(line.split("=", 1) for line in out.split())
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
     # --- files --------------------------------------------------------------
 

@@ -6,9 +6,11 @@ Everything is seen where it would be in a private mount namespace, without
 writing outside the test's folder: the .deb unpacked (dpkg-deb -x) into the
 test's folder, its /usr laid over the system's; the user's home folder, in the
 test's folder, at HOME (/home/operator) on a fresh /home; an unpacked archive
-at /opt/<its name> on a fresh /opt. The program runs as a user of its own
-(USER); what that user leaves in the folders anyone may write is looked for
-afterwards (stray_files).
+at /opt/<its name> on a fresh /opt; and the folders anyone may write (/tmp,
+/var/tmp, /dev/shm), fresh ones of the test's own. The program runs as a user
+of its own (USER); what it leaves in those folders is looked for afterwards
+(stray_files): whatever another run, or another test, left in the system's
+own is no concern of this one.
 """
 
 import os
@@ -21,9 +23,11 @@ USER = 12345
 HOME = "/home/operator"
 
 # $1: the unpacked package ("-": none), $2: the home folder, $3: a folder to
-# show in /opt ("-": none); then the command, run in the home folder. It is
-# not the script's last command: the program stays a child of this shell,
-# where the harness finds it.
+# show in /opt ("-": none), $4: the folder holding the test's own folders that
+# anyone may write; then the command, run in the home folder. It is not the
+# script's last command: the program stays a child of this shell, where the
+# harness finds it. /tmp goes last, since the other folders are in the real
+# one; the X server is still reached by its abstract socket.
 _SCRIPT = f'''set -e
 mount --make-rprivate /
 if [ "$1" != - ]; then mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr; fi
@@ -35,13 +39,22 @@ if [ "$3" != - ]; then
     mkdir "/opt/${{3##*/}}"
     mount --bind "$3" "/opt/${{3##*/}}"
 fi
-shift 3
+mount --bind "$4/var-tmp" /var/tmp
+mount --bind "$4/shm" /dev/shm
+mount --bind "$4/tmp" /tmp
+shift 4
 cd {HOME}
 "$@"; exit $?
 '''
 
-# Where a user who may write nowhere else may leave files.
-_SHARED_FOLDERS = ("/tmp", "/var/tmp", "/dev/shm")
+# Where a user who may write nowhere else may leave files, and the test's own
+# folder for each, under shared_folders().
+_SHARED_FOLDERS = {"/tmp": "tmp", "/var/tmp": "var-tmp", "/dev/shm": "shm"}
+
+
+def shared_folders(scratch):
+    """Where the test's own folders that anyone may write are, in the test's folder `scratch`."""
+    return os.path.join(scratch, "gedeeld")
 
 
 def user_home(scratch, documents=None):
@@ -61,6 +74,10 @@ def user_home(scratch, documents=None):
         for path in [folder, *(os.path.join(folder, name) for name in names)]:
             os.chown(path, USER, USER)
     os.chmod(scratch, 0o755)  # the way to the home folder
+    for name in _SHARED_FOLDERS.values():
+        folder = os.path.join(shared_folders(scratch), name)
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o1777)
     return home
 
 
@@ -72,12 +89,14 @@ def seen_at(home, path):
 
 def as_user(home, command, package=None, shown_in_opt=None):
     """The command line that runs `command` as USER, logged in with the home
-    folder `home` at HOME: the default data and configuration folders, a
-    runtime folder of the user's own. `package`: the .deb unpacked there is
+    folder `home` (made by user_home) at HOME: the default data and
+    configuration folders, a runtime folder of the user's own, the test's own
+    folders that anyone may write. `package`: the .deb unpacked there is
     installed; `shown_in_opt`: that folder is at /opt/<its name>."""
     environment = ["env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", f"HOME={HOME}",
                    f"XDG_RUNTIME_DIR={HOME}/.runtime", "PATH=/usr/local/bin:/usr/bin:/bin"]
-    return ["unshare", "-m", "sh", "-c", _SCRIPT, "sh", package or "-", home, shown_in_opt or "-",
+    shared = shared_folders(os.path.dirname(home))
+    return ["unshare", "-m", "sh", "-c", _SCRIPT, "sh", package or "-", home, shown_in_opt or "-", shared,
             "setpriv", f"--reuid={USER}", f"--regid={USER}", "--clear-groups", *environment, *command]
 
 
@@ -86,11 +105,15 @@ def user_output(home, command, package=None):
     return subprocess.run(as_user(home, command, package), check=True, capture_output=True, text=True).stdout
 
 
-def stray_files(inside):
-    """USER's files in the folders anyone may write, other than under `inside`."""
-    found = subprocess.run(["find", *_SHARED_FOLDERS, "-xdev", "-user", str(USER), "-not", "-path", inside + "/*",
-                            "-not", "-path", inside], capture_output=True, text=True).stdout
-    return found.split()
+def stray_files(scratch):
+    """What the runs as USER with the test's folder `scratch` left in the folders anyone may write, as
+    they name it: sorted paths of files and folders."""
+    found = []
+    for shown, name in _SHARED_FOLDERS.items():
+        folder = os.path.join(shared_folders(scratch), name)
+        for root, folders, files in os.walk(folder):
+            found += [shown + os.path.join(root, entry)[len(folder):] for entry in folders + files]
+    return sorted(found)
 
 
 def save_window(display, wid, path):

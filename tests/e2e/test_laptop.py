@@ -10,7 +10,6 @@ prefix's LogPixels plays the part of Windows' display scaling.
 import os
 import re
 import subprocess
-import time
 import unittest
 
 from harness import QUESTION_TITLE, RUNNER, WINE_PREFIX, Race, Timeout, finish_lines, poll, race_folder, shape
@@ -62,21 +61,33 @@ class Laptop(unittest.TestCase):
             (x, y, width, height)
 
     def whole_window_on_screen(self, race):
-        """Waits until the window manager has framed the window and it lies within the work area. Under
-        wine the frame drawn is the window manager's, the one the program counts with Windows': there the
-        window's inside and the top of its frame, its title bar, must."""
-        def inside():
-            (fx, fy, fw, fh), (ax, ay, aw, ah), (x, y, w, h) = self.framed(race)
+        """Waits until the window manager is done with the window and it lies within the work area.
+        Done: it has framed the window, and the window lies as it did before the program last went back
+        to wait for its next event, having handled what the window manager told it. Under wine the frame
+        drawn is the window manager's, and the one the program is told of is Windows': only a title bar
+        above the inside, no border beside or below it. There the window's inside and the top of its
+        frame must lie within the work area; the window manager's border may not, where the window
+        manager first put a window taller than the screen at its left edge."""
+        def inside(framed):
+            (fx, fy, fw, fh), (ax, ay, aw, ah), (x, y, w, h) = framed
             if WINE_PREFIX:
-                return fx >= ax and fy >= ay and x + w <= ax + aw and y + h <= ay + ah
+                return x >= ax and fy >= ay and x + w <= ax + aw and y + h <= ay + ah
             return fx >= ax and fy >= ay and fx + fw <= ax + aw and fy + fh <= ay + ah
+
+        last = []
+
+        def settled():
+            if race.frame_extents() == (0, 0, 0, 0):
+                return None
+            before = self.framed(race)
+            race.wait_idle()
+            last[:] = [self.framed(race)]
+            return last[0] if last[0] == before and inside(last[0]) else None
         try:
-            poll("the whole window on the screen", inside)
+            return poll("the whole window on the screen, settled", settled, 30)
         except Timeout:
-            frame, area, _ = self.framed(race)
+            frame, area, _ = last[0] if last else self.framed(race)
             self.fail(f"the window with its frame {frame} is not inside the work area {area}")
-        time.sleep(0.3)  # nothing moves any more
-        return self.framed(race)
 
     def check_scaled_window(self, race, scaling):
         """The whole window on the screen, in the design's proportions, as large as fits or as designed; and
@@ -185,11 +196,9 @@ class Laptop(unittest.TestCase):
                                                        env=race.display.env(), capture_output=True, text=True).stdout
                                 self.assertIn("_NET_WM_STATE_DEMANDS_ATTENTION", state, "the taskbar entry asks")
                             poll("the journal", lambda: race.journal()[-1].split()[2] == "VENSTER_INACTIEF")
-                            # Presses meanwhile reach the notice, not the program.
+                            # Presses meanwhile reach the notice, not the program (below).
                             race.type("77")
                             race.key("Return")
-                            time.sleep(0.3)
-                            self.assertEqual(len(finish_lines(race.read("finish.txt"))), count)
                             if closes_itself:
                                 notice.terminate()
                             else:
@@ -197,13 +206,17 @@ class Laptop(unittest.TestCase):
                                 race.click(x, band[1] + band[3] // 2)  # on the red band
                             poll("the keyboard back", lambda: self.active(race))
                             poll("the cue gone", lambda: race.image().share(beside, red) == 0.0)
+                            poll("the journal", lambda: race.journal()[-1].split()[2] == "VENSTER_ACTIEF")
                         finally:
                             notice.terminate()
                             notice.wait()
                         race.wait_idle()
                         self.assertEqual(outside_the_clocks_and_the_caret(race.image()),
                                          outside_the_clocks_and_the_caret(before), "all as before")
-                        entries = [line.split()[2] for line in race.journal() if "VENSTER_" in line]
+                        # The program has handled the keyboard's coming back, and so every press before
+                        # it: none of them was a finish.
+                        self.assertEqual(len(finish_lines(race.read("finish.txt"))), count)
+                        entries = [line.split()[2] for line in race.journal() if line]
                         self.assertEqual(entries[-2:], ["VENSTER_INACTIEF", "VENSTER_ACTIEF"])
                         # Typing goes on in the field.
                         n = count + 1
@@ -235,7 +248,8 @@ class Laptop(unittest.TestCase):
                 lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 4))
                 self.assertEqual(shape(lines), ["001  T", "002  T  44", "003  T", "004  T"])
 
-                # AltGr with the key of 2 types @ (key codes 108 and 11): it attaches nothing.
+                # AltGr with the key of 2 types @ (key codes 108 and 11) between two digits: it attaches
+                # nothing and types nothing, so the Ctrl after them attaches both digits, its one change.
                 race.key("Up")
                 race.display.xdotool("keydown", "Shift_L")
                 race.display.xdotool("key", "18")  # 9
@@ -243,14 +257,15 @@ class Laptop(unittest.TestCase):
                 race.display.xdotool("keydown", "108")
                 race.display.xdotool("key", "11")
                 race.display.xdotool("keyup", "108")
-                race.wait_idle()
-                time.sleep(0.3)
-                self.assertEqual(shape(finish_lines(race.read("finish.txt"))), ["001  T", "002  T  44", "003  T",
-                                                                               "004  T"])
-                # Ctrl alone puts the 9 on the selected line.
+                race.display.xdotool("keydown", "Shift_L")
+                race.display.xdotool("key", "17")  # 8
+                race.display.xdotool("keyup", "Shift_L")
+                journaled = len(race.journal())
                 race.ctrl()
-                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"003  0:00:03  9\r\n" in c))
-                self.assertEqual(shape(lines), ["001  T", "002  T  44", "003  T  9", "004  T"])
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"003  0:00:03  98\r\n" in c))
+                self.assertEqual(shape(lines), ["001  T", "002  T  44", "003  T  98", "004  T"])
+                race.wait_idle()
+                self.assertEqual([line.split()[2] for line in race.journal()[journaled:]], ["BORSTNR"])
 
 
 if __name__ == "__main__":

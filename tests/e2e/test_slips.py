@@ -87,7 +87,7 @@ class Slips(unittest.TestCase):
 
                 # The window manager has framed the window and given it the focus.
                 poll("the window manager's focus", active)
-                x, y, width, height = race.main_window_geometry()
+                x, y, width, height = race.client_geometry()
                 away = (x - 10, y + 100) if x > 20 else (x + width + 10, y + 100)
 
                 def away_and_back():
