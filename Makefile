@@ -6,7 +6,7 @@
 # windows (build-windows/).
 
 # What building and running the program needs.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libxcb-xkb-dev fonts-liberation
 # What the tests, the benchmarks and the Windows build need besides. libclang-rt-dev is the clang
 # runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \

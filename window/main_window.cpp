@@ -324,18 +324,8 @@ void MainWindow::StartPressed() {
 }
 
 void MainWindow::RunCommand(KeyCommand command, std::uint64_t timestampMs) {
-    const MonotonicTime pressed = presses_->PressTime(timestampMs);
-    const std::string bib = txtBorstnr_->text().toStdString();
-    switch (command) {
-        case KeyCommand::None: return;
-        case KeyCommand::DeleteLine: return Run(&RaceRecorder::DeleteLine);
-        case KeyCommand::InsertPlaceholder: return Run(&RaceRecorder::InsertPlaceholder);
-        case KeyCommand::SelectPrevious: return Run(&RaceRecorder::SelectPrevious);
-        case KeyCommand::SelectNext: return Run(&RaceRecorder::SelectNext);
-        case KeyCommand::AttachBib: return Run([&bib](RaceRecorder& race) { race.AttachBib(bib); });
-        case KeyCommand::RecordFinish:
-            return Run([&bib, pressed](RaceRecorder& race) { race.RecordFinish(bib, pressed); });
-    }
+    const KeyPress press{txtBorstnr_->text().toStdString(), presses_->PressTime(timestampMs)};
+    Run([command, &press](RaceRecorder& race) { RunKeyCommand(command, race, press); });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

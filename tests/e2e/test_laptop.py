@@ -226,8 +226,8 @@ class Laptop(unittest.TestCase):
                 race.display.xdotool("keydown", "Shift_L")
                 race.display.xdotool("key", "13", "13")
                 race.display.xdotool("keydown", "Control_L")
-                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"002  0:00:02  44\r\n" in c))
                 race.display.xdotool("keyup", "Control_L")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"002  0:00:02  44\r\n" in c))
                 race.display.xdotool("keyup", "Shift_L")
                 self.assertEqual(shape(lines), ["001  T", "002  T  44", "003  T"])
                 # The next runner's Enter records a line of its own.
