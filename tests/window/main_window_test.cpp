@@ -36,6 +36,34 @@ private:
     QWindow window_;
 };
 
+// The widest line the list must show whole: a number of four digits, a
+// race time of 99 hours and a bib of seven digits.
+constexpr const char* kWidestLine = "1017  99:59:59  1234567";
+
+// Whether the current line is whole inside the list, and no line needs a
+// horizontal scroll bar.
+QString ListShown(const WindowRun* run) {
+    const QListView* list = run->List();
+    const QRect line = run->LineRect(run->CurrentRow());
+    const QRect viewport = list->viewport()->rect();
+    if (!viewport.contains(line)) {
+        return QStringLiteral("line %1 at %2,%3 %4x%5 outside the list's %6x%7")
+            .arg(run->CurrentRow() + 1)
+            .arg(line.x())
+            .arg(line.y())
+            .arg(line.width())
+            .arg(line.height())
+            .arg(viewport.width())
+            .arg(viewport.height());
+    }
+    if (list->horizontalScrollBar()->isVisible()) return QStringLiteral("a horizontal scroll bar");
+    const int widest = list->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestLine));
+    if (widest > viewport.width() - 4) {
+        return QStringLiteral("the widest line %1 px in a list %2 px wide").arg(widest).arg(viewport.width());
+    }
+    return {};
+}
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -240,6 +268,44 @@ private slots:
             if (QFontDatabase::families().isEmpty()) continue;
             ExpectEveryTextFits(qPrintable(screen->name()));
             ExpectNothingOverlaps(qPrintable(screen->name()));
+        }
+    }
+
+    // After a resume on each screen, and after every change of scale, the
+    // newest line is selected and whole in view, and the widest line the
+    // program writes fits the list's width.
+    void theSelectedLineIsWholeAtEveryScale_data() {
+        QTest::addColumn<int>("screen");
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) QTest::newRow(qPrintable(screens[i]->name())) << i;
+    }
+
+    void theSelectedLineIsWholeAtEveryScale() {
+        QFETCH(int, screen);
+        std::string file;
+        for (int n = 1; n <= 1017; ++n) {
+            file += QStringLiteral("%1  %2:59:59  %3\r\n")
+                        .arg(n, 3, 10, QLatin1Char('0'))
+                        .arg(n < 1000 ? 10 : 99)
+                        .arg(1234567 - 1017 + n)
+                        .toStdString();
+        }
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", file);
+        run->boxes = std::make_unique<BoxAnswerer>();
+        run->boxes->Answer(QStringLiteral("Annuleren"));
+        MainWindow& window = run->Create();
+        window.PrepareRace();
+        window.setScreen(QGuiApplication::screens().at(screen));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(run->ListLines().last(), QString::fromLatin1(kWidestLine));
+        QCOMPARE(run->CurrentRow(), 1016);
+        QTRY_COMPARE(ListShown(run.get()), QString());
+        for (int percent = 100; percent >= 40; percent -= 5) {
+            window.ApplyScale(percent / 100.0);
+            QTRY_VERIFY2(ListShown(run.get()).isEmpty(),
+                         qPrintable(QStringLiteral("%1 %: ").arg(percent) + ListShown(run.get())));
         }
     }
 
