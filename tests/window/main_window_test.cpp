@@ -1,6 +1,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -177,9 +178,12 @@ private slots:
 
     void theContactIsShown() {
         run->Open(QStringLiteral("OK"));
-        QVERIFY(!run->Find<QLabel>("lblAuteur")->text().isEmpty());
-#ifdef TAVREL_DEFAULT_CONTACT
-        QCOMPARE(run->Find<QLabel>("lblAuteur")->text(), QStringLiteral(TAVREL_DEFAULT_CONTACT));
+        const QString contact = run->Find<QLabel>("lblAuteur")->text();
+        QVERIFY(!contact.isEmpty());
+#ifdef TAVREL_NO_CONTACT
+        // The program's name and its version, never an address.
+        QVERIFY2(QRegularExpression(QStringLiteral("^tavrel \\d+\\.\\d+\\.\\d+$")).match(contact).hasMatch(),
+                 qPrintable(contact));
 #endif
     }
 
@@ -365,8 +369,11 @@ private slots:
         MainWindow& window = run->Open(QStringLiteral("OK"));
         auto* cue = run->Find<QLabel>("lblInactief");
         {
+            // The window follows each change of the focus window as it is
+            // made: once the other is active, the window has heard of it.
             const AnotherProgram other;
-            QTest::qWait(50);
+            QVERIFY(!window.isActiveWindow());
+            QCoreApplication::sendPostedEvents();
             QVERIFY(cue->isHidden());
         }
         window.activateWindow();
