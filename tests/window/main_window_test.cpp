@@ -286,6 +286,11 @@ private slots:
 
     void theSelectedLineIsWholeAtEveryScale() {
         QFETCH(int, screen);
+        if (QFontDatabase::families().isEmpty()) {
+            // Qt's offscreen platform has no fonts on Windows; the Windows build measures this on
+            // its own platform instead.
+            QSKIP("no fonts to measure on this platform");
+        }
         std::string file;
         for (int n = 1; n <= 1017; ++n) {
             file += QStringLiteral("%1  %2:59:59  %3\r\n")
