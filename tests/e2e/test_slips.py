@@ -133,20 +133,24 @@ class Slips(unittest.TestCase):
             self.assertEqual(shape(lines), ["001  T  77", "002  T", "003  T  78"])
 
     def test_a_chord_with_alt_pressed_ctrl_first_changes_nothing(self):
-        # As a terminal's Ctrl+Alt+T: Ctrl goes down first. Neither the bib
-        # typed nor the empty field may reach the selected line.
+        # As a terminal's Ctrl+Alt+T, or the window manager's Ctrl+Alt+Left,
+        # whose Left never reaches the program: Ctrl goes down first. Neither
+        # the bib typed nor the empty field may reach the selected line.
         bibbed = b"001  0:00:01  11\r\n002  0:00:02  12\r\n003  0:00:03  13\r\n"
-        rows = [("digits typed", "9", "97"), ("the field empty", "", "77")]
-        for what, typed, bib in rows:
+        rows = [("Ctrl+Alt+T, digits typed", False, "t", "9", "97"),
+                ("Ctrl+Alt+T, the field empty", False, "t", "", "77"),
+                ("openbox's Ctrl+Alt+Left, digits typed", True, "Left", "9", "97"),
+                ("openbox's Ctrl+Alt+Left, the field empty", True, "Left", "", "77")]
+        for what, window_manager, key, typed, bib in rows:
             with self.subTest(what), race_folder() as folder:
                 resumed(folder, bibbed)
-                with Race(folder=folder) as race:
+                with Race(folder=folder, window_manager=window_manager) as race:
                     race.open("Escape")
 
                     def chord():
                         if typed:
                             race.type(typed)
-                        for step in (("keydown", "Control_L"), ("keydown", "Alt_L"), ("key", "t"),
+                        for step in (("keydown", "Control_L"), ("keydown", "Alt_L"), ("key", key),
                                      ("keyup", "Alt_L"), ("keyup", "Control_L")):
                             race.display.xdotool(*step)
 
