@@ -6,7 +6,7 @@
 # windows (build-windows/).
 
 # What building and running the program needs.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev libxcb-xkb-dev fonts-liberation
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation
 # What the tests, the benchmarks and the Windows build need besides. libclang-rt-dev is the clang
 # runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
@@ -17,6 +17,8 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth x
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
+# Held keys under X11: the window asks the X server for detectable auto-repeat (xcb-xkb).
+RUN_PACKAGES += libxcb-xkb-dev
 
 .PHONY: run test deps deps-run build build-asan windows windows-configure fuzz lint lint-windows package \
         bench screenshots clean
