@@ -18,6 +18,8 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth x
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
+# Held keys under X11: the window asks the X server for detectable auto-repeat (xcb-xkb).
+RUN_PACKAGES += libxcb-xkb-dev
 
 .PHONY: run test deps deps-run build build-asan windows windows-configure fuzz lint lint-windows package \
         bench screenshots clean

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -28,7 +27,14 @@ public:
 
 }  // namespace
 
-BibField::BibField(QWidget* parent) : QLineEdit(parent) { setValidator(new DigitsOnly(this)); }
+BibField::BibField(QWidget* parent) : BibField(HeldKeys::ThisDisplay(), parent) {}
+
+BibField::BibField(HeldKeys::Repeats repeats, QWidget* parent) : QLineEdit(parent), heldKeys_(repeats) {
+    setValidator(new DigitsOnly(this));
+    // Sees every event first: what follows a waiting Ctrl, and the keys that
+    // go to another control or a question box while a key is held.
+    qApp->installEventFilter(this);
+}
 
 bool BibField::Run(KeyCommand command, std::uint64_t timestampMs) {
     if (!runCommand_ || command == KeyCommand::None) return true;
@@ -38,25 +44,37 @@ bool BibField::Run(KeyCommand command, std::uint64_t timestampMs) {
     return !alive.isNull();
 }
 
-void BibField::RunWaited(KeyCommand command) {
-    if (!ctrlKeys_.Waiting()) qApp->removeEventFilter(this);
-    Run(command, ctrlKeys_.WaitingSince());
-}
-
 bool BibField::eventFilter(QObject* watched, QEvent* event) {
-    if (event->isInputEvent()) RunWaited(ctrlKeys_.Before(*event));
+    if (ctrlKeys_.Waiting()) {
+        const std::uint64_t since = ctrlKeys_.WaitingSince();
+        const KeyCommand waited = ctrlKeys_.Before(*event);
+        if (!Run(waited, since)) return true;
+    }
+    // A key event reaches the program's window first, then the control with
+    // the focus: this field notes its own.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && watched->isWindowType() && QApplication::focusWidget() != this) {
+        const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+        if (event->type() == QEvent::KeyPress) {
+            heldKeys_.Pressed(keyEvent);
+        } else {
+            heldKeys_.Released(keyEvent);
+        }
+    }
+    // Once the keyboard has moved between windows, a key's release may have
+    // gone to none of them: a press that follows is a press. (A key held from
+    // a question box into the field then counts once more: a line too many
+    // is seen and deleted, a press taken for a repeat is a runner lost.)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate || type == QEvent::ApplicationDeactivate) {
+        heldKeys_.Forget();
+    }
     return QLineEdit::eventFilter(watched, event);
 }
 
 void BibField::keyPressEvent(QKeyEvent* event) {
-    const bool waited = ctrlKeys_.Waiting();
     const KeyCommand command =
-        ctrlKeys_.Pressed(*event, CommandFor(event->key(), event->modifiers(), heldKeys_.IsRepeat(*event)));
-    if (ctrlKeys_.Waiting() && !waited) {
-        // Whatever input comes next decides, or the end of what is queued now.
-        qApp->installEventFilter(this);
-        QTimer::singleShot(0, this, [this] { RunWaited(ctrlKeys_.Settle()); });
-    }
+        ctrlKeys_.Pressed(*event, CommandFor(event->key(), event->modifiers(), heldKeys_.Pressed(*event)));
     if (!Run(command, event->timestamp())) return;
     if (event->modifiers() & Qt::KeypadModifier) {
         const char16_t digit = KeypadDigit(event->key(), event->modifiers());

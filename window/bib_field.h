@@ -13,18 +13,25 @@ namespace tavrel {
 
 // The bib-number field: holds digits only, however text arrives (typing,
 // paste, drop), and runs the command of every key-down before the field's
-// own handling of the key; on Windows a Ctrl's waits for what follows, as
-// CtrlKeys tells, and runs before that. The numeric keypad types its digits
-// whatever NumLock says; its "." types nothing.
+// own handling of the key; a Ctrl's waits for what follows, as CtrlKeys
+// tells, and runs before that. A held key repeats as HeldKeys tells, by the
+// rule it is given (by default the display's), and keys that go to another
+// control of the program meanwhile count for it as well. The numeric keypad
+// types its digits whatever NumLock says; its "." types nothing.
 class BibField final : public QLineEdit {
 public:
     explicit BibField(QWidget* parent = nullptr);
+    BibField(HeldKeys::Repeats repeats, QWidget* parent);
 
     // Called with the command of each key-down that has one (CommandFor) and
     // the event's timestamp (QInputEvent::timestamp()), before the field
     // handles the key, or for a Ctrl that waits, before what follows it.
     using CommandHandler = std::function<void(KeyCommand, std::uint64_t timestampMs)>;
     void SetCommandHandler(CommandHandler handler) { runCommand_ = std::move(handler); }
+
+    // From now on, held keys are told by `repeats`.
+    void SetRepeatRule(HeldKeys::Repeats repeats) { heldKeys_ = HeldKeys(repeats); }
+    HeldKeys::Repeats RepeatRule() const { return heldKeys_.Rule(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -34,12 +41,10 @@ protected:
 private:
     // Runs `command` (None: nothing); false when that ended the field.
     bool Run(KeyCommand command, std::uint64_t timestampMs);
-    // Runs the Ctrl's command that waited, if `command` is it.
-    void RunWaited(KeyCommand command);
 
     CommandHandler runCommand_;
-    HeldKeys heldKeys_{HeldKeys::kThisSystem};
-    CtrlKeys ctrlKeys_{CtrlKeys::kThisSystem};
+    HeldKeys heldKeys_;
+    CtrlKeys ctrlKeys_;
 };
 
 }  // namespace tavrel

@@ -7,9 +7,7 @@
 namespace tavrel {
 
 KeyCommand CtrlKeys::Pressed(const QKeyEvent& press, KeyCommand command) {
-    if (altGr_ != AltGr::CtrlThenAlt || press.key() != Qt::Key_Control || command == KeyCommand::None) {
-        return command;
-    }
+    if (press.key() != Qt::Key_Control || command == KeyCommand::None) return command;
     waiting_ = command;
     timestamp_ = press.timestamp();
     return KeyCommand::None;
@@ -21,14 +19,17 @@ KeyCommand CtrlKeys::Before(const QEvent& event) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride: {
             const int key = static_cast<const QKeyEvent&>(event).key();
-            // The Ctrl's own key-down on its way to the window, or repeated.
-            if (key == Qt::Key_Control) return KeyCommand::None;
+            // The Ctrl's own key-down on its way to the field, or repeated;
+            // Shift before the chord's last key.
+            if (key == Qt::Key_Control || key == Qt::Key_Shift) return KeyCommand::None;
             if (key == Qt::Key_Alt || key == Qt::Key_AltGr) {
                 waiting_ = KeyCommand::None;
                 return KeyCommand::None;
             }
-            return Settle();
+            return std::exchange(waiting_, KeyCommand::None);
         }
+        case QEvent::ApplicationDeactivate:
+        case QEvent::WindowDeactivate: waiting_ = KeyCommand::None; return KeyCommand::None;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -36,11 +37,9 @@ KeyCommand CtrlKeys::Before(const QEvent& event) {
         case QEvent::Wheel:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
-        case QEvent::ContextMenu: return Settle();
+        case QEvent::ContextMenu: return std::exchange(waiting_, KeyCommand::None);
         default: return KeyCommand::None;  // a move of the mouse changes nothing
     }
 }
-
-KeyCommand CtrlKeys::Settle() { return std::exchange(waiting_, KeyCommand::None); }
 
 }  // namespace tavrel

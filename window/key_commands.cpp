@@ -1,5 +1,7 @@
 #include "window/key_commands.h"
 
+#include "race/race_recorder.h"
+
 namespace tavrel {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 // down when Ctrl goes down.
 enum class Held { Any, CtrlNotAlt, NotCtrlNotAlt };
 
-// One row per key that runs a command.
+// One row per key that runs a command, and what the command runs.
 constexpr struct {
     Qt::Key key;
     Held held;
@@ -17,17 +19,25 @@ constexpr struct {
     // strip the bib numbers off line after line: those do not repeat.
     bool repeats;
     KeyCommand command;
+    void (*run)(RaceRecorder&, const KeyPress&);
 } kBindings[] = {
-    {Qt::Key_Delete, Held::Any, false, KeyCommand::DeleteLine},
-    {Qt::Key_Insert, Held::Any, false, KeyCommand::InsertPlaceholder},
-    {Qt::Key_Up, Held::Any, true, KeyCommand::SelectPrevious},
-    {Qt::Key_Down, Held::Any, true, KeyCommand::SelectNext},
+    {Qt::Key_Delete, Held::Any, false, KeyCommand::DeleteLine,
+     [](RaceRecorder& race, const KeyPress&) { race.DeleteLine(); }},
+    {Qt::Key_Insert, Held::Any, false, KeyCommand::InsertPlaceholder,
+     [](RaceRecorder& race, const KeyPress&) { race.InsertPlaceholder(); }},
+    {Qt::Key_Up, Held::Any, true, KeyCommand::SelectPrevious,
+     [](RaceRecorder& race, const KeyPress&) { race.SelectPrevious(); }},
+    {Qt::Key_Down, Held::Any, true, KeyCommand::SelectNext,
+     [](RaceRecorder& race, const KeyPress&) { race.SelectNext(); }},
     // Only the Ctrl key itself attaches: Ctrl+7 or Ctrl+Enter would otherwise
     // run it a second time on the next line with the field already empty.
-    {Qt::Key_Control, Held::CtrlNotAlt, false, KeyCommand::AttachBib},
+    {Qt::Key_Control, Held::CtrlNotAlt, false, KeyCommand::AttachBib,
+     [](RaceRecorder& race, const KeyPress& press) { race.AttachBib(press.bib); }},
     // A held Enter would record a finish for every repeat.
-    {Qt::Key_Return, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish},
-    {Qt::Key_Enter, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish},
+    {Qt::Key_Return, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish,
+     [](RaceRecorder& race, const KeyPress& press) { race.RecordFinish(press.bib, press.pressed); }},
+    {Qt::Key_Enter, Held::NotCtrlNotAlt, false, KeyCommand::RecordFinish,
+     [](RaceRecorder& race, const KeyPress& press) { race.RecordFinish(press.bib, press.pressed); }},
 };
 
 // The keypad's keys with NumLock off, and the digits printed on them.
@@ -64,6 +74,12 @@ KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepea
         return binding.command;
     }
     return KeyCommand::None;
+}
+
+void RunKeyCommand(KeyCommand command, RaceRecorder& race, const KeyPress& press) {
+    for (const auto& binding : kBindings) {
+        if (binding.command == command) return binding.run(race, press);
+    }
 }
 
 char16_t KeypadDigit(int qtKey, Qt::KeyboardModifiers modifiers) {

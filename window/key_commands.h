@@ -2,7 +2,13 @@
 
 #include <Qt>
 
+#include <string>
+
+#include "race/clock.h"
+
 namespace tavrel {
+
+class RaceRecorder;
 
 // The keyboard commands of the bib-number field.
 enum class KeyCommand { None, DeleteLine, InsertPlaceholder, SelectPrevious, SelectNext, AttachBib, RecordFinish };
@@ -18,6 +24,16 @@ enum class KeyCommand { None, DeleteLine, InsertPlaceholder, SelectPrevious, Sel
 // key runs nothing, and a held-down Delete, Insert, Ctrl or Enter runs
 // nothing when it repeats.
 KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat);
+
+// What a command is run with: the bib-number field's text and the moment of
+// the key-down on the recorder's monotonic clock.
+struct KeyPress {
+    std::string bib;
+    MonotonicTime pressed;
+};
+
+// Runs `command`'s operation of the recorder; None runs nothing.
+void RunKeyCommand(KeyCommand command, RaceRecorder& race, const KeyPress& press);
 
 // The digit a key of the numeric keypad types when NumLock is off, so that
 // the keypad always types digits: with NumLock off it sends Insert, End,

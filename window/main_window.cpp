@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -36,6 +37,9 @@ const QColor kDarkBlue(0x00, 0x00, 0xC0);
 const QString kInactiveText = QStringLiteral("Venster niet actief: klik hier en ga verder");
 // The widest text the clocks show.
 const QString kWidestTime = QStringLiteral("23:59:59");
+// The widest line the list shows whole: a number of four digits, a race time
+// of 99 hours and a bib of seven digits.
+const QString kWidestLine = QStringLiteral("9999  99:59:59  9999999");
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -192,6 +196,15 @@ void MainWindow::ApplyScale(double scale) {
     const QRect band = Scaled(DesignOf("lblInactief").geometry, scale);
     const QRect text = Scaled(DesignOf("Label4").geometry, scale);
     lblInactief_->setContentsMargins(text.left() - band.left(), 0, band.right() - text.right(), 0);
+    // The widest line beside the list's scroll bar, which a long race shows:
+    // a font does not shrink in the design's proportion.
+    const QStyle* style = lstFinish_->style();
+    const int textMargins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstFinish_) + 1);
+    const int room = lstFinish_->width() - 2 * lstFinish_->frameWidth() -
+                     style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstFinish_) - textMargins;
+    lstFinish_->setFont(FittingFont(lstFinish_->font(), kWidestLine, QRect(0, 0, room, lstFinish_->height()),
+                                    Qt::AlignLeft | Qt::TextSingleLine, lstFinish_));
+    KeepSelectionInView();
     // Every label's text inside its box: the clocks' widest time, the
     // others' own text.
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -201,6 +214,11 @@ void MainWindow::ApplyScale(double scale) {
         label->setFont(
             FittingFont(label->font(), clock ? kWidestTime : label->text(), label->contentsRect(), flags, label));
     }
+}
+
+void MainWindow::KeepSelectionInView() {
+    // Posted: the view first takes its new size and lays its lines out again.
+    QTimer::singleShot(0, lstFinish_, [list = lstFinish_] { list->scrollTo(list->currentIndex()); });
 }
 
 void MainWindow::FitToScreen() {
@@ -324,18 +342,8 @@ void MainWindow::StartPressed() {
 }
 
 void MainWindow::RunCommand(KeyCommand command, std::uint64_t timestampMs) {
-    const MonotonicTime pressed = presses_->PressTime(timestampMs);
-    const std::string bib = txtBorstnr_->text().toStdString();
-    switch (command) {
-        case KeyCommand::None: return;
-        case KeyCommand::DeleteLine: return Run(&RaceRecorder::DeleteLine);
-        case KeyCommand::InsertPlaceholder: return Run(&RaceRecorder::InsertPlaceholder);
-        case KeyCommand::SelectPrevious: return Run(&RaceRecorder::SelectPrevious);
-        case KeyCommand::SelectNext: return Run(&RaceRecorder::SelectNext);
-        case KeyCommand::AttachBib: return Run([&bib](RaceRecorder& race) { race.AttachBib(bib); });
-        case KeyCommand::RecordFinish:
-            return Run([&bib, pressed](RaceRecorder& race) { race.RecordFinish(bib, pressed); });
-    }
+    const KeyPress press{txtBorstnr_->text().toStdString(), presses_->PressTime(timestampMs)};
+    Run([command, &press](RaceRecorder& race) { RunKeyCommand(command, race, press); });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -359,6 +367,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { FollowScreen(screen); });
         FollowScreen(windowHandle()->screen());
     }
+    // The list takes its size on screen now: the selected line in view.
+    KeepSelectionInView();
     if (shown_) return;
     shown_ = true;
     // Posted: it runs once show() has put the window on the screen.

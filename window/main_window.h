@@ -83,6 +83,8 @@ private:
     // The scale that fits the window's screen, and the window inside its work area.
     void FitToScreen();
     void FollowScreen(QScreen* screen);
+    // Scrolls the list to its selected line once it is laid out again.
+    void KeepSelectionInView();
     // Whether no window of this program has the keyboard.
     bool KeyboardElsewhere() const;
     // Shows, while the race runs, whether another program has the keyboard.

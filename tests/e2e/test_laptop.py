@@ -145,6 +145,39 @@ class Laptop(unittest.TestCase):
                 set_log_pixels(96)
         print("\n".join(sizes))
 
+    def test_the_newest_line_is_whole_after_a_resume_on_a_scaled_screen(self):
+        # A long race with its widest lines (four-digit numbers, 99 hours, a
+        # seven-digit bib): the newest one selected, whole and uncut. Up and
+        # Down come back to it; had it been cut, Down would have scrolled.
+        if WINE_PREFIX:
+            self.skipTest("the scalings of this test are Qt's and X's")
+        long_race = b"".join(b"%03d  %d:59:59  %d\r\n" % (n, 10 if n < 1000 else 99, 1233550 + n)
+                             for n in range(1, 1018))
+        rows = [("2 x", {"QT_SCALE_FACTOR": "2"}, None), ("1.5 x", {"QT_SCALE_FACTOR": "1.5"}, None),
+                ("144 dpi", {}, 144)]
+        for what, env, dpi in rows:
+            with self.subTest(what), race_folder() as folder:
+                resumed(folder, long_race)
+                with Race(folder=folder, window_manager=True, screen="1366x768", env=env, dpi=dpi) as race:
+                    race.open("Escape")
+                    _, _, (_, _, width, _) = self.whole_window_on_screen(race)
+                    box = scaled(design()["lstFinish"], width / DESIGN_WIDTH, 2)
+
+                    def list_pixels():
+                        race.wait_idle()
+                        image = race.image()
+                        return [image.at(x, y) for y in range(box[1], box[1] + box[3])
+                                for x in range(box[0], box[0] + box[2])]
+
+                    resumed_list = list_pixels()
+                    race.key("Up", "Down")
+                    self.assertTrue(list_pixels() == resumed_list, "Up and Down moved the list: the newest line "
+                                    "was not whole in view after the resume")
+                    race.type("5")
+                    race.key("Return")
+                    lines = finish_lines(race.wait_file("finish.txt", lambda c: c.endswith(b"  5\r\n")))
+                    self.assertEqual(shape(lines)[-2:], ["1017  T  1234567", "1018  T  5"])
+
     def test_a_taskbar_is_kept_clear(self):
         with race_folder() as folder:
             resumed(folder, numbered(30))
@@ -239,8 +272,8 @@ class Laptop(unittest.TestCase):
                 race.display.xdotool("keydown", "Shift_L")
                 race.display.xdotool("key", "13", "13")
                 race.display.xdotool("keydown", "Control_L")
-                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"002  0:00:02  44\r\n" in c))
                 race.display.xdotool("keyup", "Control_L")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: b"002  0:00:02  44\r\n" in c))
                 race.display.xdotool("keyup", "Shift_L")
                 self.assertEqual(shape(lines), ["001  T", "002  T  44", "003  T"])
                 # The next runner's Enter records a line of its own.

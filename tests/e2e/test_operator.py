@@ -103,11 +103,11 @@ class Operator(unittest.TestCase):
                     if step == "Up, 17, Ctrl":
                         race.key("Up")
                         race.type("17")
-                        # The key-down attaches: the bib is on disk while Ctrl is still held.
+                        # Ctrl attaches as it is let go, once: a chord with Alt would not.
                         race.display.xdotool("keydown", "Control_L")
+                        race.display.xdotool("keyup", "Control_L")
                         want = "".join(line + "\r\n" for line in after).encode()
                         race.wait_file("finish.txt", lambda c: c == want)
-                        race.display.xdotool("keyup", "Control_L")
                     elif step == "Up, Up, Ctrl with an empty field":
                         race.key("Up", "Up")
                         race.ctrl()

@@ -7,6 +7,7 @@ did shows in the finish file.
 """
 
 import os
+import signal
 import unittest
 
 from harness import QUESTION_TITLE, Race, finish_lines, poll, race_folder, shape
@@ -130,6 +131,50 @@ class Slips(unittest.TestCase):
             # Held during the race: one finish, however long.
             lines = self.record(race, lambda: race.hold("Return", 1.5), "78")
             self.assertEqual(shape(lines), ["001  T  77", "002  T", "003  T  78"])
+
+    def test_a_chord_with_alt_pressed_ctrl_first_changes_nothing(self):
+        # As a terminal's Ctrl+Alt+T, or the window manager's Ctrl+Alt+Left,
+        # whose Left never reaches the program: Ctrl goes down first. Neither
+        # the bib typed nor the empty field may reach the selected line.
+        bibbed = b"001  0:00:01  11\r\n002  0:00:02  12\r\n003  0:00:03  13\r\n"
+        rows = [("Ctrl+Alt+T, digits typed", False, "t", "9", "97"),
+                ("Ctrl+Alt+T, the field empty", False, "t", "", "77"),
+                ("openbox's Ctrl+Alt+Left, digits typed", True, "Left", "9", "97"),
+                ("openbox's Ctrl+Alt+Left, the field empty", True, "Left", "", "77")]
+        for what, window_manager, key, typed, bib in rows:
+            with self.subTest(what), race_folder() as folder:
+                resumed(folder, bibbed)
+                with Race(folder=folder, window_manager=window_manager) as race:
+                    race.open("Escape")
+
+                    def chord():
+                        if typed:
+                            race.type(typed)
+                        for step in (("keydown", "Control_L"), ("keydown", "Alt_L"), ("key", key),
+                                     ("keyup", "Alt_L"), ("keyup", "Control_L")):
+                            race.display.xdotool(*step)
+
+                    lines = self.record(race, chord, bib, typed=bib[len(typed):])
+                    self.assertEqual(lines[:3], finish_lines(bibbed))
+                    self.assertEqual(shape(lines)[3:], [f"004  T  {bib}"])
+
+    def test_two_presses_handled_late_are_two_finishes(self):
+        # A loaded laptop: the program is stopped while Enter is pressed twice,
+        # and the X server stamps the first release and the second press with
+        # one moment; both reach the program together when it runs again.
+        with Race() as race:
+            race.open("Return")
+            race.key("Return")
+            race.wait_file("start.txt", lambda c: c.endswith(b"\r\n"))
+            pid = race.program_pid()
+            os.kill(pid, signal.SIGSTOP)
+            try:
+                race.display.xdotool("key", "--delay", "0", "Return", "Return")
+            finally:
+                os.kill(pid, signal.SIGCONT)
+            race.wait_file("finish.txt", count_lines(2))
+            lines = self.record(race, lambda: None, "79")
+            self.assertEqual(shape(lines), ["001  T", "002  T", "003  T  79"])
 
     def test_the_keypad_types_digits_whatever_numlock_says(self):
         with race_folder() as folder:

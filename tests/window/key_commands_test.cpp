@@ -6,11 +6,26 @@
 #include <memory>
 #include <vector>
 
-#include "window/ctrl_keys.h"
+#include "window/bib_field.h"
 #include "window/key_commands.h"
 #include "window_fixture.h"
 
 namespace tavrel::testing {
+
+// The systems whose key rules the program follows: each is tested on any.
+enum class System { Windows, X11 };
+constexpr System kSystems[] = {System::Windows, System::X11};
+
+HeldKeys::Repeats RuleOf(System system) {
+    return system == System::Windows ? HeldKeys::Repeats::Flagged : HeldKeys::Repeats::WithoutRelease;
+}
+
+// How a key's later key-downs come (see aHeldKeyRunsOnce).
+enum class Form { WithoutKeyUps, KeyUpsFlagged, KeyUpsAtOneMoment, QuickPresses };
+
+QByteArray Named(System system, const char* name) {
+    return (system == System::Windows ? "Windows: " : "X11: ") + QByteArray(name);
+}
 
 using Lines = QStringList;
 
@@ -47,6 +62,7 @@ struct SystemEvent {
     bool autoRepeat;
 
     std::unique_ptr<QEvent> Event() const {
+        if (type == QEvent::ApplicationDeactivate) return std::make_unique<QEvent>(type);
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
             const Qt::MouseButton button = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
             return std::make_unique<QMouseEvent>(type, QPointF(5, 5), QPointF(5, 5), button, button, modifiers);
@@ -96,7 +112,19 @@ const SystemEvent kAltGrAtUp{kRelease, Qt::Key_At, kCtrl | kAlt, 0x03, kVk2, kCo
                              "@",      false};
 const SystemEvent kClick{QEvent::MouseButtonPress, 0, kNone, 0, 0, 0, "", false};
 const SystemEvent kMouseMove{QEvent::MouseMove, 0, kNone, 0, 0, 0, "", false};
-const SystemEvent kSettled{QEvent::None, 0, kNone, 0, 0, 0, "", false};
+// The keyboard going to another program.
+const SystemEvent kDeactivated{QEvent::ApplicationDeactivate, 0, kNone, 0, 0, 0, "", false};
+// Alt first, then Ctrl; and the T of Ctrl+Alt+T.
+const SystemEvent kLeftAltAlone{kPress, Qt::Key_Alt, kNone, 0x38, kVkMenu, kAltLeft | kNumLock, "", false};
+const SystemEvent kCtrlWithAlt{kPress, Qt::Key_Control, kAlt, 0x1D, kVkControl, kControlLeft | kAltLeft | kNumLock, "",
+                               false};
+const SystemEvent kCtrlAltT{kPress, Qt::Key_T, kCtrl | kAlt, 0x14, 0x54, kControlLeft | kAltLeft | kNumLock, "", false};
+const SystemEvent kCtrlAltTUp{kRelease, Qt::Key_T, kCtrl | kAlt, 0x14, 0x54, kControlLeft | kAltLeft | kNumLock,
+                              "",       false};
+const SystemEvent kLeftAltUp{kRelease, Qt::Key_Alt, kCtrl, 0x38, kVkMenu, kControlLeft | kNumLock, "", false};
+const SystemEvent kCtrlUpAfterAlt{kRelease, Qt::Key_Control, kNone, 0x1D, kVkControl, kNumLock, "", false};
+const SystemEvent kShiftWithCtrl{kPress, Qt::Key_Shift, kCtrl, 0x2A, kVkShift, kShiftLeft | kControlLeft | kNumLock,
+                                 "",     false};
 const QList<SystemEvent> kWindowsAltGrTwo{kCtrlDown, kRightAltDown, kAltGrAt, kAltGrAtUp, kAltGrCtrlUp, kRightAltUp};
 // Under X11 AltGr is a key of its own, ISO_Level3_Shift (codes of no use here).
 const SystemEvent kX11AltGrDown{kPress, Qt::Key_AltGr, kNone, 108, 0xFE03, 0, "", false};
@@ -129,9 +157,22 @@ private:
     }
 
     // A key event as the system delivers it, to the bib-number field.
-    void Send(const SystemEvent& key) {
+    void Send(const SystemEvent& key) { SendTo(run->Bib(), key); }
+
+    static void SendTo(QWidget* field, const SystemEvent& key) {
         const std::unique_ptr<QEvent> event = key.Event();
-        QApplication::sendEvent(run->Bib(), event.get());
+        if (key.type == QEvent::ApplicationDeactivate) {
+            QApplication::sendEvent(qApp, event.get());
+        } else {
+            QApplication::sendEvent(field, event.get());
+        }
+    }
+
+    // The window's bib-number field, its held keys told by the rule of `system`.
+    BibField* FieldOf(System system) const {
+        auto* field = run->window->findChild<BibField*>(QStringLiteral("txtBorstnr"));
+        field->SetRepeatRule(RuleOf(system));
+        return field;
     }
 
     void ReleaseKey(Qt::Key key) {
@@ -396,26 +437,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), run->Bib());
     }
 
-    // The key-down is the command: the bib is on the line before Ctrl is let
-    // go (on Windows once the events queued with it are handled), and
-    // letting go runs nothing more.
-    void ctrlAttachesOnItsKeyDown() {
+    // A Ctrl waits for what follows it: nothing changes while it is held by
+    // itself, the bib goes on the line as it is let go, once.
+    void ctrlAttachesAsItIsLetGo() {
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         Type("33");
         SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
         QCoreApplication::processEvents();
+        QCOMPARE(run->ListLines(), five);
+        QCOMPARE(run->Bib()->text(), QStringLiteral("33"));
+
+        ReleaseKey(Qt::Key_Control);
         Lines expected = five;
         expected[2] = QStringLiteral("003  0:12:40  33");
         QCOMPARE(run->ListLines(), expected);
         QCOMPARE(run->FinishFile(), run->ListAsFile());
         QCOMPARE(run->Bib()->text(), QString());
         QCOMPARE(run->CurrentRow(), 3);
-
-        ReleaseKey(Qt::Key_Control);
+        QCoreApplication::processEvents();
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
-        QCOMPARE(run->CurrentRow(), 3);
     }
 
     void aChordWithCtrlWipesNoBib() {
@@ -477,71 +519,99 @@ private slots:
         QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
-    // Windows sends a Ctrl ahead of AltGr: the command of a Ctrl waits there
-    // for what follows, and runs before it unless it is that Alt. The
-    // sequences are the key events as each system delivers them, the commands
-    // those that ran, in order.
-    void aCtrlsCommandAndAltGr_data() {
-        QTest::addColumn<CtrlKeys::AltGr>("altGr");
+    // A Ctrl's command waits for what follows it, and runs before that
+    // unless it is an Alt: neither AltGr nor a chord of Ctrl and Alt runs
+    // anything, whichever key came first. The sequences are the events as
+    // each system delivers them to the field, the commands those that ran,
+    // in order.
+    void aCtrlsCommandAndAlt_data() {
+        QTest::addColumn<System>("system");
         QTest::addColumn<QList<SystemEvent>>("keys");
         QTest::addColumn<QList<int>>("commands");
-        using AltGr = CtrlKeys::AltGr;
         const int attach = int(KeyCommand::AttachBib);
         const struct {
             const char* name;
-            AltGr altGr;
             QList<SystemEvent> keys;
             QList<int> commands;
-        } rows[] = {
-            {"Windows: Ctrl", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlUp}, {attach}},
-            {"Windows: Ctrl, nothing else queued", AltGr::CtrlThenAlt, {kCtrlDown, kSettled}, {attach}},
-            {"Windows: Ctrl held, then 7", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlSeven, kCtrlUp}, {attach}},
-            {"Windows: Ctrl held, then Delete",
-             AltGr::CtrlThenAlt,
-             {kCtrlDown, kCtrlDelete, kCtrlUp},
-             {attach, int(KeyCommand::DeleteLine)}},
-            {"Windows: a held Ctrl", AltGr::CtrlThenAlt, {kCtrlDown, kCtrlRepeat, kCtrlRepeat, kCtrlUp}, {attach}},
-            {"Windows: Ctrl held, a click", AltGr::CtrlThenAlt, {kCtrlDown, kClick}, {attach}},
-            {"Windows: Ctrl held, the mouse moves", AltGr::CtrlThenAlt, {kCtrlDown, kMouseMove, kSettled}, {attach}},
-            {"Windows: Shift, 4, then Ctrl with Shift held",
-             AltGr::CtrlThenAlt,
+        } both[] = {
+            {"Ctrl", {kCtrlDown, kCtrlUp}, {attach}},
+            {"Ctrl held, nothing follows yet", {kCtrlDown}, {}},
+            {"Ctrl held, then 7", {kCtrlDown, kCtrlSeven, kCtrlUp}, {attach}},
+            {"Ctrl held, then Delete", {kCtrlDown, kCtrlDelete, kCtrlUp}, {attach, int(KeyCommand::DeleteLine)}},
+            {"Ctrl held, a click", {kCtrlDown, kClick}, {attach}},
+            {"Ctrl held, the mouse moves", {kCtrlDown, kMouseMove}, {}},
+            {"Ctrl held, then Shift", {kCtrlDown, kShiftWithCtrl}, {}},
+            {"Ctrl held, the keyboard goes elsewhere", {kCtrlDown, kDeactivated, kCtrlUp}, {}},
+            {"Shift, 4, then Ctrl with Shift held",
              {kShiftDown, kShiftFour, kShiftFourUp, kShiftCtrlDown, kShiftCtrlUp, kShiftUp},
              {attach}},
-            {"Windows: AltGr", AltGr::CtrlThenAlt, {kCtrlDown, kRightAltDown, kAltGrCtrlUp, kRightAltUp}, {}},
-            {"Windows: AltGr, nothing else queued", AltGr::CtrlThenAlt, {kCtrlDown, kRightAltDown, kSettled}, {}},
-            {"Windows: AltGr+2 (@)", AltGr::CtrlThenAlt, kWindowsAltGrTwo, {}},
-            {"Windows: Ctrl and the left Alt as one", AltGr::CtrlThenAlt, {kCtrlDown, kLeftAltDown, kSettled}, {}},
-            {"X11: Ctrl", AltGr::OwnKey, {kCtrlDown}, {attach}},
-            {"X11: AltGr+2 (@)", AltGr::OwnKey, kX11AltGrTwo, {}},
-            {"X11: Shift, 4, then Ctrl with Shift held",
-             AltGr::OwnKey,
-             {kShiftDown, kShiftFour, kShiftCtrlDown},
-             {attach}},
+            {"Ctrl, then Alt (Ctrl+Alt+T)",
+             {kCtrlDown, kLeftAltDown, kCtrlAltT, kCtrlAltTUp, kLeftAltUp, kCtrlUpAfterAlt},
+             {}},
+            {"Alt, then Ctrl", {kLeftAltAlone, kCtrlWithAlt, kAltGrCtrlUp, kRightAltUp}, {}},
         };
-        for (const auto& row : rows) QTest::newRow(row.name) << row.altGr << row.keys << row.commands;
+        const struct {
+            const char* name;
+            System system;
+            QList<SystemEvent> keys;
+            QList<int> commands;
+        } own[] = {
+            {"a held Ctrl", System::Windows, {kCtrlDown, kCtrlRepeat, kCtrlRepeat, kCtrlUp}, {attach}},
+            {"a held Ctrl", System::X11, {kCtrlDown, kCtrlDown, kCtrlDown, kCtrlUp}, {attach}},
+            {"AltGr", System::Windows, {kCtrlDown, kRightAltDown, kAltGrCtrlUp, kRightAltUp}, {}},
+            {"AltGr+2 (@)", System::Windows, kWindowsAltGrTwo, {}},
+            {"AltGr+2 (@)", System::X11, kX11AltGrTwo, {}},
+        };
+        for (const System system : kSystems) {
+            for (const auto& row : both) QTest::newRow(Named(system, row.name)) << system << row.keys << row.commands;
+        }
+        for (const auto& row : own)
+            QTest::newRow(Named(row.system, row.name)) << row.system << row.keys << row.commands;
     }
 
-    void aCtrlsCommandAndAltGr() {
-        QFETCH(CtrlKeys::AltGr, altGr);
+    void aCtrlsCommandAndAlt() {
+        QFETCH(System, system);
         QFETCH(QList<SystemEvent>, keys);
         QFETCH(QList<int>, commands);
-        CtrlKeys ctrlKeys(altGr);
+        BibField field(RuleOf(system), nullptr);
         QList<int> ran;
-        const auto add = [&ran](KeyCommand command) {
-            if (command != KeyCommand::None) ran.append(int(command));
-        };
-        for (const SystemEvent& key : keys) {
-            if (key.type == QEvent::None) {
-                add(ctrlKeys.Settle());
-                continue;
-            }
-            const std::unique_ptr<QEvent> event = key.Event();
-            add(ctrlKeys.Before(*event));  // as the field sees what follows a Ctrl, before it is handled
-            if (key.type != QEvent::KeyPress) continue;
-            const auto& press = static_cast<const QKeyEvent&>(*event);
-            add(ctrlKeys.Pressed(press, CommandFor(press.key(), press.modifiers(), press.isAutoRepeat())));
-        }
+        field.SetCommandHandler([&ran](KeyCommand command, std::uint64_t) { ran.append(int(command)); });
+        for (const SystemEvent& key : keys) SendTo(&field, key);
         QCOMPARE(ran, commands);
+    }
+
+    // A chord with Alt leaves the list and the field as they were, with or
+    // without digits typed; the Ctrl alone still attaches afterwards.
+    void aChordWithAltChangesNothing_data() {
+        QTest::addColumn<System>("system");
+        QTest::addColumn<QString>("typed");
+        for (const System system : kSystems) {
+            QTest::newRow(Named(system, "digits typed")) << system << QStringLiteral("9");
+            QTest::newRow(Named(system, "the field empty")) << system << QString();
+        }
+    }
+
+    void aChordWithAltChangesNothing() {
+        QFETCH(System, system);
+        QFETCH(QString, typed);
+        FiveFinishes();
+        FieldOf(system);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        QTest::keyClicks(run->Bib(), typed);
+        for (const SystemEvent& key : {kCtrlDown, kLeftAltDown, kCtrlAltT, kCtrlAltTUp, kLeftAltUp, kCtrlUpAfterAlt}) {
+            Send(key);
+        }
+        QCOMPARE(run->ListLines(), five);
+        QCOMPARE(run->Bib()->text(), typed);
+        QCOMPARE(run->CurrentRow(), 1);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+
+        SendKey(Qt::Key_Control, Qt::ControlModifier);
+        Lines expected = five;
+        expected[1] = typed.isEmpty() ? QStringLiteral("002  0:12:31  ") : QStringLiteral("002  0:12:31  9");
+        QCOMPARE(run->ListLines(), expected);
     }
 
     void aHeldCtrlRunsOnce() {
@@ -557,74 +627,115 @@ private slots:
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
     }
 
-    // A held Enter as the platform sends it: one press, then five
-    // repetitions, each a release and a press, then the release. Under X11
-    // the repetition's release and press carry one timestamp, and Qt flags
-    // them as repeats only when it sees both at once. On Windows, where Qt
-    // flags every repeat, a release and a press at one time are quick real
-    // presses within one tick of its clock: each is a finish.
-    void aHeldEnterIsOneFinish_data() {
-        QTest::addColumn<bool>("flagged");     // isAutoRepeat() on the repetitions
-        QTest::addColumn<bool>("oneMoment");   // a repetition's release and press at one time
-        QTest::addColumn<bool>("timestamps");  // events carry their time (0: none)
-        QTest::addColumn<int>("finishes");
-        QTest::newRow("repeats Qt flags") << true << true << true << 1;
-#ifdef Q_OS_WIN
-        QTest::newRow("Windows: quick presses within one tick") << false << true << true << 6;
-#else
-        QTest::newRow("X11: repeats Qt misses") << false << true << true << 1;
-#endif
-        QTest::newRow("flagged repeats without times") << true << false << false << 1;
-        QTest::newRow("quick presses") << false << false << true << 6;
-        QTest::newRow("presses without times") << false << false << false << 6;
+    // A held Enter, or a held Ctrl, as each system sends it, and quick real
+    // presses: one press, then five more key-downs, each after a key-up or
+    // not, then the key-up. Qt flags a repeat under X11 when it sees a
+    // key-up and a key-down at one moment together, which a late program
+    // sees of real presses too; on Windows a quick real press can fall in
+    // its key-up's tick of the clock.
+    void aHeldKeyRunsOnce_data() {
+        QTest::addColumn<System>("system");
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("runs");
+        const struct {
+            const char* name;
+            System system;
+            Form form;
+            int runs;
+        } rows[] = {
+            {"a held key", System::Windows, Form::KeyUpsFlagged, 1},
+            {"quick presses in one tick", System::Windows, Form::KeyUpsAtOneMoment, 6},
+            {"quick presses", System::Windows, Form::QuickPresses, 6},
+            {"a held key", System::X11, Form::WithoutKeyUps, 1},
+            {"presses handled late, as Qt flags them", System::X11, Form::KeyUpsFlagged, 6},
+            {"presses stamped at one moment", System::X11, Form::KeyUpsAtOneMoment, 6},
+            {"quick presses", System::X11, Form::QuickPresses, 6},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(Named(row.system, (QByteArray(row.name) + ", Enter").constData()))
+                << row.system << row.form << int(Qt::Key_Return) << row.runs;
+            QTest::newRow(Named(row.system, (QByteArray(row.name) + ", Ctrl").constData()))
+                << row.system << row.form << int(Qt::Key_Control) << row.runs;
+        }
     }
 
-    void aHeldEnterIsOneFinish() {
-        QFETCH(bool, flagged);
-        QFETCH(bool, oneMoment);
-        QFETCH(bool, timestamps);
-        QFETCH(int, finishes);
-        run->OpenRunning();
-        const auto send = [this, timestamps](QEvent::Type type, bool repeat, quint64 time) {
-            QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
-            event.setTimestamp(timestamps ? time : 0);
-            QApplication::sendEvent(run->Bib(), &event);
+    void aHeldKeyRunsOnce() {
+        QFETCH(System, system);
+        QFETCH(Form, form);
+        QFETCH(int, key);
+        QFETCH(int, runs);
+        FiveFinishes();
+        BibField* field = FieldOf(system);
+        QList<int> ran;
+        field->SetCommandHandler([&ran](KeyCommand command, std::uint64_t) { ran.append(int(command)); });
+        const bool ctrl = key == Qt::Key_Control;
+        const auto send = [field, key, ctrl](QEvent::Type type, bool flagged, quint64 time) {
+            const bool down = type == QEvent::KeyPress;
+            QKeyEvent event(type, key, ctrl && down ? Qt::ControlModifier : Qt::NoModifier,
+                            ctrl ? QString() : QStringLiteral("\r"), flagged);
+            event.setTimestamp(time);
+            QApplication::sendEvent(field, &event);
         };
         quint64 time = 5000;
         send(QEvent::KeyPress, false, time);
         for (int i = 0; i < 5; ++i) {
             time += 40;
-            send(QEvent::KeyRelease, flagged, time);
-            send(QEvent::KeyPress, flagged, oneMoment ? time : time + 20);
+            if (form != Form::WithoutKeyUps) send(QEvent::KeyRelease, form == Form::KeyUpsFlagged, time);
+            send(QEvent::KeyPress, form == Form::KeyUpsFlagged, form == Form::QuickPresses ? time + 20 : time);
         }
         send(QEvent::KeyRelease, false, time + 60);
-
-        QCOMPARE(run->ListCount(), finishes);
-        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        const int command = int(ctrl ? KeyCommand::AttachBib : KeyCommand::RecordFinish);
+        QCOMPARE(ran, QList<int>(runs, command));
     }
 
-    void aHeldCtrlRepeatedAsUnderX11RunsOnce() {
-#ifdef Q_OS_WIN
-        QSKIP("Windows flags every repeat");
-#endif
+    void aHeldCtrlRunsOnTheLineItWasPressedOn() {
         FiveFinishes();
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
-        const auto send = [this](QEvent::Type type, quint64 time) {
-            QKeyEvent event(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
-            event.setTimestamp(time);
-            QApplication::sendEvent(run->Bib(), &event);
-        };
-        send(QEvent::KeyPress, 7000);
-        for (quint64 time = 7600; time < 7800; time += 40) {
-            send(QEvent::KeyRelease, time);
-            send(QEvent::KeyPress, time);
-        }
-        send(QEvent::KeyRelease, 7900);
+        SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
+        for (int i = 0; i < 3; ++i) SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), true, false);
+        ReleaseKey(Qt::Key_Control);
         Lines expected = five;
         expected[1] = QStringLiteral("002  0:12:31  ");
         QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+    }
+
+    // The Enter that answers a question box goes to the box, and its release
+    // to no window once the box is gone: the next Enter in the field is a
+    // finish, under either system's rule.
+    void anEnterAfterAnEnterThatAnsweredAQuestionRecords_data() {
+        QTest::addColumn<System>("system");
+        for (const System system : kSystems) QTest::newRow(Named(system, "")) << system;
+    }
+
+    void anEnterAfterAnEnterThatAnsweredAQuestionRecords() {
+        QFETCH(System, system);
+        FiveFinishes();
+        FieldOf(system);
+        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        bool answered = false;
+        // The Enter's key-down answers the box, as a real one does; the
+        // answerer has nothing left to press.
+        run->boxes->AnswerWhen(QStringLiteral("Ja"), [&answered] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (answered || box == nullptr || !box->isActiveWindow()) return false;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(box->windowHandle(), &press);
+            answered = true;
+            return false;
+        });
+        QTest::keyClick(run->Bib(), Qt::Key_Insert);
+        QVERIFY(answered);
+        // Without a window manager no one hands the keyboard back; one would.
+        run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run->window.get()));
+        run->clock.Set(10, 15, 0);
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(),
+                 (Lines{five[0], five[1], five[2], QStringLiteral("004  9:59:59"), QStringLiteral("005  0:13:20  17"),
+                        QStringLiteral("006  0:14:05"), QStringLiteral("007  0:15:00")}));
     }
 
     // The numeric keypad types digits whatever NumLock says; only the main

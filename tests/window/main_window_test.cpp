@@ -1,6 +1,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -35,6 +36,34 @@ public:
 private:
     QWindow window_;
 };
+
+// The widest line the list must show whole: a number of four digits, a
+// race time of 99 hours and a bib of seven digits.
+constexpr const char* kWidestLine = "1017  99:59:59  1234567";
+
+// Whether the current line is whole inside the list, and no line needs a
+// horizontal scroll bar.
+QString ListShown(const WindowRun* run) {
+    const QListView* list = run->List();
+    const QRect line = run->LineRect(run->CurrentRow());
+    const QRect viewport = list->viewport()->rect();
+    if (!viewport.contains(line)) {
+        return QStringLiteral("line %1 at %2,%3 %4x%5 outside the list's %6x%7")
+            .arg(run->CurrentRow() + 1)
+            .arg(line.x())
+            .arg(line.y())
+            .arg(line.width())
+            .arg(line.height())
+            .arg(viewport.width())
+            .arg(viewport.height());
+    }
+    if (list->horizontalScrollBar()->isVisible()) return QStringLiteral("a horizontal scroll bar");
+    const int widest = list->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestLine));
+    if (widest > viewport.width() - 4) {
+        return QStringLiteral("the widest line %1 px in a list %2 px wide").arg(widest).arg(viewport.width());
+    }
+    return {};
+}
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -149,9 +178,12 @@ private slots:
 
     void theContactIsShown() {
         run->Open(QStringLiteral("OK"));
-        QVERIFY(!run->Find<QLabel>("lblAuteur")->text().isEmpty());
-#ifdef TAVREL_DEFAULT_CONTACT
-        QCOMPARE(run->Find<QLabel>("lblAuteur")->text(), QStringLiteral(TAVREL_DEFAULT_CONTACT));
+        const QString contact = run->Find<QLabel>("lblAuteur")->text();
+        QVERIFY(!contact.isEmpty());
+#ifdef TAVREL_NO_CONTACT
+        // The program's name and its version, never an address.
+        QVERIFY2(QRegularExpression(QStringLiteral("^tavrel \\d+\\.\\d+\\.\\d+$")).match(contact).hasMatch(),
+                 qPrintable(contact));
 #endif
     }
 
@@ -243,6 +275,49 @@ private slots:
         }
     }
 
+    // After a resume on each screen, and after every change of scale, the
+    // newest line is selected and whole in view, and the widest line the
+    // program writes fits the list's width.
+    void theSelectedLineIsWholeAtEveryScale_data() {
+        QTest::addColumn<int>("screen");
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) QTest::newRow(qPrintable(screens[i]->name())) << i;
+    }
+
+    void theSelectedLineIsWholeAtEveryScale() {
+        QFETCH(int, screen);
+        if (QFontDatabase::families().isEmpty()) {
+            // Qt's offscreen platform has no fonts on Windows; the Windows build measures this on
+            // its own platform instead.
+            QSKIP("no fonts to measure on this platform");
+        }
+        std::string file;
+        for (int n = 1; n <= 1017; ++n) {
+            file += QStringLiteral("%1  %2:59:59  %3\r\n")
+                        .arg(n, 3, 10, QLatin1Char('0'))
+                        .arg(n < 1000 ? 10 : 99)
+                        .arg(1234567 - 1017 + n)
+                        .toStdString();
+        }
+        run->dir.Write("start.txt", "10:00:00\r\n");
+        run->dir.Write("finish.txt", file);
+        run->boxes = std::make_unique<BoxAnswerer>();
+        run->boxes->Answer(QStringLiteral("Annuleren"));
+        MainWindow& window = run->Create();
+        window.PrepareRace();
+        window.setScreen(QGuiApplication::screens().at(screen));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(run->ListLines().last(), QString::fromLatin1(kWidestLine));
+        QCOMPARE(run->CurrentRow(), 1016);
+        QTRY_COMPARE(ListShown(run.get()), QString());
+        for (int percent = 100; percent >= 40; percent -= 5) {
+            window.ApplyScale(percent / 100.0);
+            QTRY_VERIFY2(ListShown(run.get()).isEmpty(),
+                         qPrintable(QStringLiteral("%1 %: ").arg(percent) + ListShown(run.get())));
+        }
+    }
+
     // The share of the pixels of `rect` in `image` that are the cue's red.
     static double RedShare(const QImage& image, const QRect& rect) {
         int red = 0;
@@ -299,8 +374,11 @@ private slots:
         MainWindow& window = run->Open(QStringLiteral("OK"));
         auto* cue = run->Find<QLabel>("lblInactief");
         {
+            // The window follows each change of the focus window as it is
+            // made: once the other is active, the window has heard of it.
             const AnotherProgram other;
-            QTest::qWait(50);
+            QVERIFY(!window.isActiveWindow());
+            QCoreApplication::sendPostedEvents();
             QVERIFY(cue->isHidden());
         }
         window.activateWindow();
