@@ -215,6 +215,8 @@ MonotonicClock& EventTimestampClock() {
     return clock;
 }
 
+MonotonicClock& AwakeClock() { return EventTimestampClock(); }
+
 std::string ExecutableFolder() {
     std::string path(4096, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());

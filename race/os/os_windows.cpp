@@ -291,6 +291,16 @@ public:
     MonotonicTime Now() override { return std::chrono::milliseconds(::GetTickCount64()); }
 };
 
+// The interrupt time without the time the computer slept.
+class UnbiasedClock final : public MonotonicClock {
+public:
+    MonotonicTime Now() override {
+        ULONGLONG units = 0;  // of 100 ns
+        ::QueryUnbiasedInterruptTime(&units);
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(units) * 100);
+    }
+};
+
 }  // namespace
 
 FileSystem& SystemFileSystem() {
@@ -309,6 +319,11 @@ MonotonicClock& SystemMonotonicClock() {
 }
 
 MonotonicClock& EventTimestampClock() { return SystemMonotonicClock(); }
+
+MonotonicClock& AwakeClock() {
+    static UnbiasedClock clock;
+    return clock;
+}
 
 std::string ExecutableFolder() {
     std::wstring path(MAX_PATH, L'\0');
