@@ -54,9 +54,7 @@ public:
         if (level != BatteryLevel::Hidden) text += " " + std::to_string(percent);
         shown.push_back(text);
     }
-    void ShowSleepNotPrevented(bool shown_) override {
-        shown.push_back(shown_ ? "may sleep" : "kept awake");
-    }
+    void ShowSleepNotPrevented(bool shown_) override { shown.push_back(shown_ ? "may sleep" : "kept awake"); }
     void ShowSlept(int from, int to) override {
         shown.push_back("slept " + std::to_string(from) + "-" + std::to_string(to));
     }
