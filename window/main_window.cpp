@@ -191,12 +191,12 @@ void MainWindow::CreateInactiveCue() {
 }
 
 void MainWindow::CreatePowerLines() {
-    // Each made with its widest text, which its font is fitted to.
-    lblBatterij_ = new QLabel(BatteryText(100), this);
+    // Their fonts are fitted to their widest texts (WidestText).
+    lblBatterij_ = new QLabel(this);
     lblBatterij_->setObjectName(QStringLiteral("lblBatterij"));
     lblBatterij_->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    lblBatterijLeeg_ = new QLabel(EmptyBatteryText(10), this);
+    lblBatterijLeeg_ = new QLabel(this);
     lblBatterijLeeg_->setObjectName(QStringLiteral("lblBatterijLeeg"));
     lblBatterijLeeg_->setAlignment(Qt::AlignCenter);
     lblBatterijLeeg_->setAutoFillBackground(true);
@@ -211,7 +211,7 @@ void MainWindow::CreatePowerLines() {
     lblWakker_->setWordWrap(true);
     SetTextColour(lblWakker_, kWarning);
 
-    lblSlaap_ = new QLabel(SleptText("10:00:00", "10:00:00"), this);
+    lblSlaap_ = new QLabel(this);
     lblSlaap_->setObjectName(QStringLiteral("lblSlaap"));
     lblSlaap_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblSlaap_->setWordWrap(true);
@@ -241,11 +241,17 @@ void MainWindow::ApplyScale(double scale) {
     // others' own text.
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (DesignOf(label->objectName().toStdString()).sizesToText) continue;
-        const bool clock = label == lblClock_ || label == lblChrono_;
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        label->setFont(
-            FittingFont(label->font(), clock ? kWidestTime : label->text(), label->contentsRect(), flags, label));
+        label->setFont(FittingFont(label->font(), WidestText(label), label->contentsRect(), flags, label));
     }
+}
+
+QString MainWindow::WidestText(const QLabel* label) const {
+    if (label == lblClock_ || label == lblChrono_) return kWidestTime;
+    if (label == lblBatterij_) return BatteryText(100);
+    if (label == lblBatterijLeeg_) return EmptyBatteryText(10);
+    if (label == lblSlaap_) return SleptText("10:00:00", "10:00:00");
+    return label->text();
 }
 
 void MainWindow::FitToScreen() {

@@ -100,6 +100,8 @@ private:
     void CreateLabels();
     void CreateInactiveCue();
     void CreatePowerLines();
+    // The widest text the label shows, which its font is to fit.
+    QString WidestText(const QLabel* label) const;
     // The scale that fits the window's screen, and the window inside its work area.
     void FitToScreen();
     void FollowScreen(QScreen* screen);

@@ -49,7 +49,7 @@ const ControlDesign kControls[] = {
     {"lblBatterij", {320, 640, 117, 16}, Face::MsSansSerif, 8.25,  true,  false},
     {"lblBatterijLeeg", {0, 636, 444, 26}, Face::MsSansSerif, 9.75, true, false},
     {"lblWakker",  {0, 636, 140, 26},   Face::Standard,    0,     false, false},
-    {"lblSlaap",   {272, 490, 163, 28}, Face::MsSansSerif, 8.25,  true,  false},
+    {"lblSlaap",   {272, 490, 163, 28}, Face::Standard,    0,     false, false},
     // Lies over the race clock until the start.
     {"cmdStart",   {192, 8, 121, 49},   Face::Arial,       12,    true,  false},
 };
