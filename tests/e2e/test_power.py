@@ -5,22 +5,25 @@ bell while another program has the keyboard.
 
 Every desktop service is a python3-dbusmock mock on a private bus that
 serves as both the session and the system bus; the test ends the bus, the
-mocks and the program."""
+mocks and the program. Under wine: the thread's execution state, the
+battery wine reads from the kernel's power supplies, and MessageBeep's
+bell."""
 
 import json
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
-from harness import START_LINE, Race, finish_lines, poll, race_folder
+from harness import PROGRAM_NAME, RUNNER, START_LINE, WINE_PREFIX, Race, finish_lines, poll, race_folder
 
 SYSTEM_PYTHON = "/usr/bin/python3"  # where Debian's python3-dbusmock lives
 MOCKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mocks")
 SLEEP_CLOCK = os.environ.get("TAVREL_SLEEP_CLOCK") and os.path.abspath(os.environ["TAVREL_SLEEP_CLOCK"])
-BELL_LISTENER = os.environ.get("TAVREL_BELL_LISTENER")
+BELL_LISTENER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bell_listener.py")
 
 
 class Bus:
@@ -92,6 +95,17 @@ def screen_saver(bus, **parameters):
     return bus.mock(os.path.join(MOCKS, "screensaver.py"), "org.freedesktop.ScreenSaver", parameters)
 
 
+# A battery at 8 % (400000 of 5000000), the charger out, in the program's own
+# mount namespace.
+BATTERY_AT_8 = ('set -e; mount -t tmpfs none /sys/class/power_supply; cd /sys/class/power_supply; '
+                'mkdir BAT0 AC; echo Battery > BAT0/type; echo Discharging > BAT0/status; '
+                'echo 400000 > BAT0/charge_now; echo 5000000 > BAT0/charge_full; '
+                'echo Mains > AC/type; echo 0 > AC/online; exec "$@"')
+
+linux_only = unittest.skipIf(WINE_PREFIX, "the desktop's services over D-Bus are Linux's")
+
+
+@linux_only
 class KeptAwake(unittest.TestCase):
     def test_the_screen_saver_is_asked_at_the_start_and_given_back_at_the_end(self):
         with Bus() as bus:
@@ -149,6 +163,7 @@ class KeptAwake(unittest.TestCase):
 
 
 class Battery(unittest.TestCase):
+    @linux_only
     def test_upowers_battery_is_journaled_at_each_change_and_its_band_rings_once(self):
         with Bus() as bus:
             bus.mock("upower", "org.freedesktop.UPower", {"OnBattery": True})
@@ -177,13 +192,9 @@ class Battery(unittest.TestCase):
                 self.assertEqual(bells.count(), 1, "the band rang once")
 
     def test_the_kernels_battery_without_upower(self):
-        script = ('set -e; mount -t tmpfs none /sys/class/power_supply; cd /sys/class/power_supply; '
-                  'mkdir BAT0 AC; echo Battery > BAT0/type; echo Discharging > BAT0/status; '
-                  'echo 400000 > BAT0/charge_now; echo 5000000 > BAT0/charge_full; '
-                  'echo Mains > AC/type; echo 0 > AC/online; exec "$1"')
+        # Under wine, as GetSystemPowerStatus reads it.
         with Bus() as bus, race_folder() as folder:
-            program = os.path.join(folder, "tavrel")
-            launch = ["unshare", "-rm", "sh", "-c", script, "sh", program]
+            launch = ["unshare", "-rm", "sh", "-c", BATTERY_AT_8, "sh", *RUNNER, os.path.join(folder, PROGRAM_NAME)]
             with Race(folder=folder, launch=launch, copy=False, env=bus.env()) as race:
                 start(race)
                 poll("on battery", lambda: entries(race, "STROOM"))
@@ -194,7 +205,7 @@ class Bells:
     """Counts the bells rung on the race's display."""
 
     def __init__(self, race):
-        self.process = subprocess.Popen([BELL_LISTENER], env=race.display.env(), stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([sys.executable, BELL_LISTENER], env=race.display.env(), stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True)
         self.lines = []
         assert self.process.stdout.readline().strip() == "ready"
@@ -235,7 +246,21 @@ class Heard(unittest.TestCase):
                 notice.wait()
 
 
-@unittest.skipUnless(SLEEP_CLOCK, "the preloaded clock of a sleep is built with the tests")
+@unittest.skipUnless(WINE_PREFIX, "Windows' own calls")
+class UnderWine(unittest.TestCase):
+    def test_the_thread_execution_state_keeps_it_awake_from_the_start(self):
+        with Race(env={"WINEDEBUG": "warn+ntdll"}) as race:
+            race.open("Return")
+            race.wait_idle()
+            self.assertNotIn("NtSetThreadExecutionState", race.stderr(), "awaiting the start")
+            race.key("Return")
+            poll("the journal", lambda: entries(race, "WAKKER"))
+            self.assertEqual(entries(race, "WAKKER"), ['WAKKER via="SetThreadExecutionState"'])
+            # ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED
+            self.assertIn("NtSetThreadExecutionState (0x80000003", race.stderr())
+
+
+@unittest.skipUnless(SLEEP_CLOCK and not WINE_PREFIX, "the preloaded clock of a sleep is built with the tests")
 class Slept(unittest.TestCase):
     def test_a_sleep_between_two_finishes_is_journaled_and_counts_in_the_race_time(self):
         offset = tempfile.NamedTemporaryFile(prefix="tavrel-sleep-", delete=False)
