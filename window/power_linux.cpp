@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -203,7 +204,7 @@ private:
     enum class UPower { Unknown, Asking, Present, Absent };
 
     // Which of `names` have an owner on `bus`, told to `done` once all answered.
-    void Owners(QDBusConnection bus, const QStringList& names, std::function<void(const QStringList&)> done) {
+    void Owners(const QDBusConnection& bus, const QStringList& names, std::function<void(const QStringList&)> done) {
         auto present = std::make_shared<QStringList>();
         auto left = std::make_shared<int>(static_cast<int>(names.size()));
         auto shared = std::make_shared<std::function<void(const QStringList&)>>(std::move(done));

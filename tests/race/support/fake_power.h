@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "race/clock.h"
@@ -54,12 +55,12 @@ public:
         if (level != BatteryLevel::Hidden) text += " " + std::to_string(percent);
         shown.push_back(text);
     }
-    void ShowSleepNotPrevented(bool shown_) override { shown.push_back(shown_ ? "may sleep" : "kept awake"); }
+    void ShowSleepNotPrevented(bool on) override { shown.emplace_back(on ? "may sleep" : "kept awake"); }
     void ShowSlept(int from, int to) override {
         shown.push_back("slept " + std::to_string(from) + "-" + std::to_string(to));
     }
-    void Ring() override { shown.push_back("bell"); }
-    void AskAttention() override { shown.push_back("attention"); }
+    void Ring() override { shown.emplace_back("bell"); }
+    void AskAttention() override { shown.emplace_back("attention"); }
 
     // What was shown since the last call.
     std::vector<std::string> Take() { return std::exchange(shown, {}); }
