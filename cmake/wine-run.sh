@@ -18,6 +18,8 @@ set -eu
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
+# A test that reads wine's own traces names them in TAVREL_WINEDEBUG.
+if [ -n "${TAVREL_WINEDEBUG:-}" ]; then export WINEDEBUG="$TAVREL_WINEDEBUG"; fi
 mkdir -p "$(dirname "$prefix")"
 wine_version=$(wine --version)
 (

@@ -98,8 +98,9 @@ def screen_saver(bus, **parameters):
 # A battery at 8 % (400000 of 5000000), the charger out, in the program's own
 # mount namespace.
 BATTERY_AT_8 = ('set -e; mount -t tmpfs none /sys/class/power_supply; cd /sys/class/power_supply; '
-                'mkdir BAT0 AC; echo Battery > BAT0/type; echo Discharging > BAT0/status; '
+                'mkdir BAT0 AC; echo Battery > BAT0/type; echo Discharging > BAT0/status; echo 1 > BAT0/present; '
                 'echo 400000 > BAT0/charge_now; echo 5000000 > BAT0/charge_full; '
+                'echo 5000000 > BAT0/charge_full_design; echo 12000000 > BAT0/voltage_now; '
                 'echo Mains > AC/type; echo 0 > AC/online; exec "$@"')
 
 linux_only = unittest.skipIf(WINE_PREFIX, "the desktop's services over D-Bus are Linux's")
@@ -249,7 +250,7 @@ class Heard(unittest.TestCase):
 @unittest.skipUnless(WINE_PREFIX, "Windows' own calls")
 class UnderWine(unittest.TestCase):
     def test_the_thread_execution_state_keeps_it_awake_from_the_start(self):
-        with Race(env={"WINEDEBUG": "warn+ntdll"}) as race:
+        with Race(env={"TAVREL_WINEDEBUG": "warn+ntdll"}) as race:
             race.open("Return")
             race.wait_idle()
             self.assertNotIn("NtSetThreadExecutionState", race.stderr(), "awaiting the start")
