@@ -250,7 +250,7 @@ class Heard(unittest.TestCase):
 @unittest.skipUnless(WINE_PREFIX, "Windows' own calls")
 class UnderWine(unittest.TestCase):
     def test_the_thread_execution_state_keeps_it_awake_from_the_start(self):
-        with Race(env={"TAVREL_WINEDEBUG": "warn+ntdll"}) as race:
+        with Race(env={"TAVREL_WINEDEBUG": "warn+ntdll", "DBUS_SESSION_BUS_ADDRESS": "disabled:"}) as race:
             race.open("Return")
             race.wait_idle()
             self.assertNotIn("NtSetThreadExecutionState", race.stderr(), "awaiting the start")
