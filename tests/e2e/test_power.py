@@ -128,15 +128,51 @@ class KeptAwake(unittest.TestCase):
         with Bus() as bus:
             saver = screen_saver(bus)
             session = bus.mock(os.path.join(MOCKS, "gnome_session.py"), "org.gnome.SessionManager")
-            with Race(env=bus.env()) as race:
+            power = bus.mock(os.path.join(MOCKS, "power_management.py"), "org.freedesktop.PowerManagement")
+            with Race(env=bus.env(), window_manager=True) as race:
                 start(race)
-                poll("both in the journal", lambda: len(entries(race, "WAKKER")) == 2)
+                poll("all three in the journal", lambda: len(entries(race, "WAKKER")) == 3)
                 self.assertEqual(sorted(entries(race, "WAKKER")),
-                                 ['WAKKER via="org.freedesktop.ScreenSaver"', 'WAKKER via="org.gnome.SessionManager"'])
+                                 ['WAKKER via="org.freedesktop.PowerManagement.Inhibit"',
+                                  'WAKKER via="org.freedesktop.ScreenSaver"', 'WAKKER via="org.gnome.SessionManager"'])
                 self.assertIn("Inhibit", read(saver))
+                self.assertIn("Inhibit", read(power))
                 # The idle and the suspend.
                 self.assertIn('Inhibit "tavrel" 0 "Een wedstrijd loopt: de aankomsten worden genoteerd" 12',
                               read(session))
+                race.key("alt+F4")
+                self.assertEqual(race.wait_exit(), 0)
+                poll("every cookie back", lambda: "UnInhibit 1234" in read(saver) and "Uninhibit 77" in read(session)
+                     and "UnInhibit 5" in read(power))
+
+    def test_the_portal_where_it_runs_is_taken_alone(self):
+        with Bus() as bus:
+            portal = bus.mock(os.path.join(MOCKS, "portal.py"), "org.freedesktop.portal.Desktop")
+            saver = screen_saver(bus)
+            with Race(env=bus.env(), window_manager=True) as race:
+                start(race)
+                poll("the journal", lambda: entries(race, "WAKKER"))
+                self.assertEqual(entries(race, "WAKKER"), ['WAKKER via="org.freedesktop.portal.Inhibit"'])
+                # The suspend and the idle, with the reason.
+                self.assertRegex(read(portal), r'Inhibit "" 12 .*Een wedstrijd loopt')
+                self.assertNotIn("Inhibit", read(saver))
+                race.key("alt+F4")
+                self.assertEqual(race.wait_exit(), 0)
+                poll("the request closed", lambda: "Close" in read(portal))
+
+    def test_loginds_notice_of_a_coming_sleep_is_journaled_in_race_time(self):
+        with Bus() as bus:
+            bus.mock("logind", "org.freedesktop.login1")
+            with Race(env=bus.env()) as race:
+                start(race)
+                poll("the watch at work", lambda: entries(race, "SLAAPSTAND_MOGELIJK"))
+                subprocess.run(["gdbus", "call", "--address", bus.address, "--dest", "org.freedesktop.login1",
+                                "--object-path", "/org/freedesktop/login1", "--method",
+                                "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.login1.Manager",
+                                "PrepareForSleep", "b", "[<true>]"], check=True, capture_output=True)
+                poll("the journal", lambda: entries(race, "SLAAP"))
+                [coming] = entries(race, "SLAAP")
+                self.assertRegex(coming, r"^SLAAP wedstrijdtijd=0:00:\d\d$")
 
     def test_nothing_that_keeps_it_awake_is_journaled_with_what_was_tried(self):
         cases = [
