@@ -11,6 +11,7 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation l
 # What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon). libclang-rt-dev is the clang
 # runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
+            dbus python3-dbusmock \
             x11-apps x11-xserver-utils x11-utils x11-xkb-utils openbox util-linux \
             clang libclang-rt-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \

@@ -13,6 +13,7 @@
 #include "race/data_folder.h"
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
+#include "race/power_watch.h"
 #include "race/race_error.h"
 #include "race/race_folder.h"
 #include "race/race_recorder.h"
@@ -21,6 +22,7 @@
 #include "window/fonts.h"
 #include "window/main_window.h"
 #include "window/press_clock.h"
+#include "window/system_power.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -73,6 +75,12 @@ int main(int argc, char* argv[]) {
                                   tavrel::SystemFileSystem(), raceFolder, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
     window.Attach(recorder, presses);
+    // Kept awake through the race, its battery in sight; given back as the
+    // program ends, before the window goes.
+    const std::unique_ptr<tavrel::Power> power = tavrel::SystemPower();
+    tavrel::PowerWatch watch(*power, window.PowerView(), recorder, tavrel::SystemMonotonicClock(),
+                             tavrel::AwakeClock());
+    window.WatchPower(watch);
 
     window.PrepareRace();
     window.show();

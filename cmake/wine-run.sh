@@ -22,6 +22,8 @@ shift
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 export DBUS_SYSTEM_BUS_ADDRESS="${DBUS_SYSTEM_BUS_ADDRESS:-disabled:}"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
+# A test that reads wine's own traces names them in TAVREL_WINEDEBUG.
+if [ -n "${TAVREL_WINEDEBUG:-}" ]; then export WINEDEBUG="$TAVREL_WINEDEBUG"; fi
 mkdir -p "$(dirname "$prefix")"
 wine_version=$(wine --version)
 (

@@ -213,6 +213,24 @@ std::string WindowInactive(int raceTime) { return "VENSTER_INACTIEF" + Field("we
 
 std::string WindowActive(int raceTime) { return "VENSTER_ACTIEF" + Field("wedstrijdtijd", TimeText(raceTime)); }
 
+std::string KeptAwake(std::string_view how) { return "WAKKER" + Field("via", Quoted(how)); }
+
+std::string SleepNotPrevented(std::string_view why) { return "SLAAPSTAND_MOGELIJK" + Field("reden", Quoted(why)); }
+
+std::string PowerOnBattery(int percent) {
+    return "STROOM" + Field("bron", "batterij") + Field("lading", Number(percent));
+}
+
+std::string PowerOnMains() { return "STROOM" + Field("bron", "net"); }
+
+std::string PowerUnknown() { return "STROOM" + Field("bron", "onbekend"); }
+
+std::string BatteryLow(int percent) { return "BATTERIJ_LAAG" + Field("lading", Number(percent)); }
+
+std::string SleepComing(int raceTime) { return "SLAAP" + Field("wedstrijdtijd", TimeText(raceTime)); }
+
+std::string Slept(int from, int to) { return "GESLAAPT" + Field("van", TimeText(from)) + Field("tot", TimeText(to)); }
+
 std::string Interrupted(int missed) { return "ONDERBROKEN" + Field("gemist", Number(missed)); }
 
 }  // namespace tavrel::journal

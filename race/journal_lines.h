@@ -96,6 +96,23 @@ std::string EmergencyCopyFailed(std::string_view message);
 // moment.
 std::string WindowInactive(int raceTime);
 std::string WindowActive(int raceTime);
+// The computer is kept awake during the race, asked the way `how` names.
+std::string KeptAwake(std::string_view how);
+// Nothing keeps the computer awake during the race: what was tried, and
+// what each answered.
+std::string SleepNotPrevented(std::string_view why);
+// The power's source changed: the battery with its charge (percent), the
+// charger (mains), or nothing known (no battery, or its state unknown).
+std::string PowerOnBattery(int percent);
+std::string PowerOnMains();
+std::string PowerUnknown();
+// On battery, the charge down to `percent`, a step lower than any before.
+std::string BatteryLow(int percent);
+// The system said it is about to sleep, at that race time.
+std::string SleepComing(int raceTime);
+// The computer slept between the two race times: a finish meanwhile was
+// not recorded.
+std::string Slept(int from, int to);
 // The journal could not be written for a while: up to `missed` lines before
 // this one may be missing.
 std::string Interrupted(int missed);

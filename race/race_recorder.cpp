@@ -164,6 +164,44 @@ void RaceRecorder::WindowActivated() {
     journal_.Write(journal::WindowActive(raceClock_.RaceTimeNow()));
 }
 
+void RaceRecorder::KeptAwake(std::string_view how) {
+    stored_.JournalResume(journal_);
+    journal_.Write(journal::KeptAwake(how));
+}
+
+void RaceRecorder::SleepNotPrevented(std::string_view why) {
+    stored_.JournalResume(journal_);
+    journal_.Write(journal::SleepNotPrevented(why));
+}
+
+void RaceRecorder::PowerSourceChanged(std::optional<BatteryState> battery) {
+    stored_.JournalResume(journal_);
+    if (!battery) {
+        journal_.Write(journal::PowerUnknown());
+    } else if (battery->onBattery) {
+        journal_.Write(journal::PowerOnBattery(battery->percent));
+    } else {
+        journal_.Write(journal::PowerOnMains());
+    }
+}
+
+void RaceRecorder::BatteryLow(int percent) {
+    stored_.JournalResume(journal_);
+    journal_.Write(journal::BatteryLow(percent));
+}
+
+void RaceRecorder::SleepComing() {
+    if (!raceRunning_) return;
+    stored_.JournalResume(journal_);
+    journal_.Write(journal::SleepComing(raceClock_.RaceTimeNow()));
+}
+
+void RaceRecorder::Slept(MonotonicTime from, MonotonicTime to) {
+    if (!raceRunning_) return;
+    stored_.JournalResume(journal_);
+    journal_.Write(journal::Slept(raceClock_.RaceTimeAt(from), raceClock_.RaceTimeAt(to)));
+}
+
 void RaceRecorder::AttachBib(const std::string& bib) try {
     const int selected = list_.Selection();
     if (selected == -1) return;

@@ -8,6 +8,7 @@
 #include "race/data_folder.h"
 #include "race/file_system.h"
 #include "race/finish_list.h"
+#include "race/power.h"
 #include "race/race_clock.h"
 #include "race/race_display.h"
 #include "race/race_files.h"
@@ -93,6 +94,21 @@ public:
     // can tell which finishes may be missing; nothing else changes.
     void WindowDeactivated();
     void WindowActivated();
+
+    // The computer's power (PowerWatch), journaled: the computer kept awake,
+    // and how; nothing keeping it awake, and why; a change of the power's
+    // source (the battery, nothing: not known); the battery's charge a step
+    // lower. Nothing else changes.
+    void KeptAwake(std::string_view how);
+    void SleepNotPrevented(std::string_view why);
+    void PowerSourceChanged(std::optional<BatteryState> battery);
+    void BatteryLow(int percent);
+    // While the race runs: the system is about to sleep; it slept between
+    // the monotonic moments `from` and `to`. Each journaled in race time.
+    void SleepComing();
+    void Slept(MonotonicTime from, MonotonicTime to);
+    // The race time at the monotonic moment `at`. REQUIRES: running.
+    int RaceTimeAt(MonotonicTime at) const { return raceClock_.RaceTimeAt(at); }
 
     // Corrections on the selected line; each ends with the focus in the
     // bib-number field and the finish file equal to the list.

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <utility>
 
+#include "race/time_of_day.h"
 #include "window/bib_field.h"
 #include "window/finish_line_delegate.h"
 #include "window/finish_list_model.h"
@@ -35,6 +36,16 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kDarkBlue(0x00, 0x00, 0xC0);
 
 const QString kInactiveText = QStringLiteral("Venster niet actief: klik hier en ga verder");
+// The warning colour, as of a finish line not confirmed on disk.
+const QColor kWarning(0xC0, 0x00, 0x00);
+
+QString BatteryText(int percent) { return QStringLiteral("Batterij: %1 %").arg(percent); }
+QString EmptyBatteryText(int percent) {
+    return QStringLiteral("Batterij bijna leeg (%1 %): sluit de lader aan").arg(percent);
+}
+QString SleptText(const std::string& from, const std::string& to) {
+    return QStringLiteral("Geslapen van %1 tot %2").arg(QString::fromStdString(from), QString::fromStdString(to));
+}
 // The widest text the clocks show.
 const QString kWidestTime = QStringLiteral("23:59:59");
 // The widest line the list shows whole: a number of four digits, a race time
@@ -126,6 +137,7 @@ void MainWindow::CreateControls() {
     lblAuteur_->setAttribute(Qt::WA_TranslucentBackground);
     SetTextColour(lblAuteur_, kDarkBlue);
 
+    CreatePowerLines();
     CreateInactiveCue();
     cmdStart_->raise();
 
@@ -182,6 +194,39 @@ void MainWindow::CreateInactiveCue() {
     lblInactief_->hide();
 }
 
+void MainWindow::CreatePowerLines() {
+    // Their fonts are fitted to their widest texts (WidestText).
+    lblBatterij_ = new QLabel(this);
+    lblBatterij_->setObjectName(QStringLiteral("lblBatterij"));
+    lblBatterij_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    lblBatterijLeeg_ = new QLabel(this);
+    lblBatterijLeeg_->setObjectName(QStringLiteral("lblBatterijLeeg"));
+    lblBatterijLeeg_->setAlignment(Qt::AlignCenter);
+    lblBatterijLeeg_->setAutoFillBackground(true);
+    QPalette band = lblBatterijLeeg_->palette();
+    band.setColor(QPalette::Window, kRed);
+    band.setColor(QPalette::WindowText, Qt::white);
+    lblBatterijLeeg_->setPalette(band);
+
+    lblWakker_ = new QLabel(QStringLiteral("Slaapstand niet tegengehouden"), this);
+    lblWakker_->setObjectName(QStringLiteral("lblWakker"));
+    lblWakker_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblWakker_->setWordWrap(true);
+    SetTextColour(lblWakker_, kWarning);
+
+    lblSlaap_ = new QLabel(this);
+    lblSlaap_->setObjectName(QStringLiteral("lblSlaap"));
+    lblSlaap_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblSlaap_->setWordWrap(true);
+    SetTextColour(lblSlaap_, kWarning);
+
+    for (QLabel* line : {lblBatterij_, lblBatterijLeeg_, lblWakker_, lblSlaap_}) {
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->hide();
+    }
+}
+
 void MainWindow::ApplyScale(double scale) {
     scale_ = scale;
     setFixedSize(Scaled(kDesignSize, scale));
@@ -209,16 +254,22 @@ void MainWindow::ApplyScale(double scale) {
     // others' own text.
     for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (DesignOf(label->objectName().toStdString()).sizesToText) continue;
-        const bool clock = label == lblClock_ || label == lblChrono_;
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        label->setFont(
-            FittingFont(label->font(), clock ? kWidestTime : label->text(), label->contentsRect(), flags, label));
+        label->setFont(FittingFont(label->font(), WidestText(label), label->contentsRect(), flags, label));
     }
 }
 
 void MainWindow::KeepSelectionInView() {
     // Posted: the view first takes its new size and lays its lines out again.
     QTimer::singleShot(0, lstFinish_, [list = lstFinish_] { list->scrollTo(list->currentIndex()); });
+}
+
+QString MainWindow::WidestText(const QLabel* label) const {
+    if (label == lblClock_ || label == lblChrono_) return kWidestTime;
+    if (label == lblBatterij_) return BatteryText(100);
+    if (label == lblBatterijLeeg_) return EmptyBatteryText(10);
+    if (label == lblSlaap_) return SleptText("10:00:00", "10:00:00");
+    return label->text();
 }
 
 void MainWindow::FitToScreen() {
@@ -278,7 +329,42 @@ void MainWindow::ShowWhetherActive() {
         txtBorstnr_->setPalette(QPalette());
         Run(&RaceRecorder::WindowActivated);
     }
+    if (powerWatch_ != nullptr && !ended_) powerWatch_->KeyboardElsewhere(inactive);
 }
+
+void MainWindow::WatchPower(PowerWatch& watch) { powerWatch_ = &watch; }
+
+void MainWindow::ShowBattery(BatteryLevel level, int percent) {
+    const bool band = level == BatteryLevel::Critical;
+    lblBatterij_->setText(BatteryText(percent));
+    SetTextColour(lblBatterij_, level == BatteryLevel::Normal ? Qt::black : kWarning);
+    lblBatterij_->setVisible(level != BatteryLevel::Hidden && !band);
+    lblBatterijLeeg_->setText(EmptyBatteryText(percent));
+    lblBatterijLeeg_->setVisible(band);
+    // The band lies over the whole bottom row.
+    lblAuteur_->setVisible(!band);
+    lblWakker_->setVisible(sleepNotPrevented_ && !band);
+}
+
+void MainWindow::ShowSleepNotPrevented(bool shown) {
+    sleepNotPrevented_ = shown;
+    lblWakker_->setVisible(shown && !lblBatterijLeeg_->isVisibleTo(this));
+}
+
+void MainWindow::ShowSlept(int from, int to) {
+    lblSlaap_->setText(SleptText(TimeText(from), TimeText(to)));
+    lblSlaap_->show();
+}
+
+void MainWindow::Ring() {
+    if (bell_) {
+        bell_();
+    } else {
+        QApplication::beep();
+    }
+}
+
+void MainWindow::AskAttention() { QApplication::alert(this); }
 
 void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
     recorder_ = &recorder;
@@ -289,6 +375,7 @@ void MainWindow::Attach(RaceRecorder& recorder, PressClock& presses) {
         Run(&RaceRecorder::ClockTick);
         // A window shown without ever being given the keyboard shows it too.
         ShowWhetherActive();
+        if (powerWatch_ != nullptr && shown_ && !ended_) powerWatch_->Tick();
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { ShowWhetherActive(); });
     finishModel_ = new FinishListModel(recorder.List(), this);

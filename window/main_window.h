@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "race/power_display.h"
+#include "race/power_watch.h"
 #include "race/race_display.h"
 #include "race/race_recorder.h"
 #include "window/fatal_error.h"
@@ -41,9 +43,16 @@ class FinishListModel;
 // taskbar entry asks for attention, and the recorder is told (for the
 // journal); once the window is active again all is as before.
 //
+// The computer's power shows in lines of their own, none of which takes the
+// keyboard (PowerView(), told by the PowerWatch): on battery its charge, in
+// the warning colour when low and with a band over the bottom row when
+// almost empty; that the computer may sleep during the race, when nothing
+// keeps it awake; and from when to when it slept. While another program
+// has the keyboard during the race, the watch rings the bell.
+//
 // An error from the race record ends the program by EndWithError: nothing
 // runs after it, not even the clock.
-class MainWindow final : public QWidget, private RaceDisplay {
+class MainWindow final : public QWidget, private RaceDisplay, private PowerDisplay {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -58,6 +67,16 @@ public:
     // `presses` outlive the window's events (they are destroyed after the
     // window or never used after it).
     void Attach(RaceRecorder& recorder, PressClock& presses);
+
+    // What the watch on the computer's power shows on; lives as long as the window.
+    PowerDisplay& PowerView() { return *this; }
+    // From now on the one-second tick, once the race is prepared, and the
+    // keyboard's coming and going tell `watch`.
+    // REQUIRES: once, after Attach; the watch shows on PowerView() and
+    // outlives the window's events.
+    void WatchPower(PowerWatch& watch);
+    // What rings the system's bell; by default QApplication::beep.
+    void SetBell(std::function<void()> bell) { bell_ = std::move(bell); }
 
     // Asks the start-up question and awaits the start or resumes the race.
     // REQUIRES: attached; once, before the window is first shown.
@@ -80,6 +99,9 @@ private:
     void CreateControls();
     void CreateLabels();
     void CreateInactiveCue();
+    void CreatePowerLines();
+    // The widest text the label shows, which its font is to fit.
+    QString WidestText(const QLabel* label) const;
     // The scale that fits the window's screen, and the window inside its work area.
     void FitToScreen();
     void FollowScreen(QScreen* screen);
@@ -117,6 +139,13 @@ private:
     void SelectionSet(int index) override;
     void RepeatedBibsChanged() override;
 
+    // PowerDisplay
+    void ShowBattery(BatteryLevel level, int percent) override;
+    void ShowSleepNotPrevented(bool shown) override;
+    void ShowSlept(int from, int to) override;
+    void Ring() override;
+    void AskAttention() override;
+
     RaceRecorder* recorder_ = nullptr;
     PressClock* presses_ = nullptr;
     // The moment of the press that is clicking START: the mouse button's
@@ -145,6 +174,13 @@ private:
     QLabel* lblAuteur_ = nullptr;
     QLabel* lblInactief_ = nullptr;     // the cue while another program has the keyboard
     QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
+    PowerWatch* powerWatch_ = nullptr;
+    std::function<void()> bell_;
+    QLabel* lblBatterij_ = nullptr;      // the charge, on battery
+    QLabel* lblBatterijLeeg_ = nullptr;  // the band of an almost empty battery
+    QLabel* lblWakker_ = nullptr;        // nothing keeps the computer awake
+    QLabel* lblSlaap_ = nullptr;         // when the computer slept
+    bool sleepNotPrevented_ = false;     // lblWakker is to show, where the band leaves room
 };
 
 }  // namespace tavrel

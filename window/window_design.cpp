@@ -42,6 +42,14 @@ const ControlDesign kControls[] = {
     // While another program has the keyboard: a band around the bib-number
     // field, its text in the place of Label4, which it stands for meanwhile.
     {"lblInactief", {0, 58, 444, 52},   Face::MsSansSerif, 9.75,  true,  false},
+    // The computer's power, each on show only when it has something to say:
+    // the battery's charge beside the contact line, the band of an almost
+    // empty battery over that whole row, the sleep not prevented below the
+    // counter's label, and when the computer slept below the instructions.
+    {"lblBatterij", {320, 640, 117, 16}, Face::MsSansSerif, 8.25,  true,  false},
+    {"lblBatterijLeeg", {0, 636, 444, 26}, Face::MsSansSerif, 9.75, true, false},
+    {"lblWakker",  {0, 636, 140, 26},   Face::Standard,    0,     false, false},
+    {"lblSlaap",   {272, 490, 163, 28}, Face::Standard,    0,     false, false},
     // Lies over the race clock until the start.
     {"cmdStart",   {192, 8, 121, 49},   Face::Arial,       12,    true,  false},
 };

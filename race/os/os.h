@@ -19,6 +19,10 @@ MonotonicClock& SystemMonotonicClock();
 // which tells how long ago an event happened: monotonic; on Linux it stops
 // while the computer sleeps, as the X server's and Wayland's clock does.
 MonotonicClock& EventTimestampClock();
+// A monotonic clock that stops while the computer sleeps: beside the race
+// clock's pace, which counts the sleep, it tells that the computer slept
+// and for how long.
+MonotonicClock& AwakeClock();
 
 // What this system tells of the program's folder, the user's environment
 // and folders, and the disks.

@@ -276,6 +276,8 @@ MonotonicClock& EventTimestampClock() {
     return clock;
 }
 
+MonotonicClock& AwakeClock() { return EventTimestampClock(); }
+
 // The folder lock: flock on the lock file, whose descriptor the system
 // closes when the process ends.
 struct FolderLock::Held {

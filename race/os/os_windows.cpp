@@ -399,6 +399,16 @@ private:
     WindowsFileSystem files_;
 };
 
+// The interrupt time without the time the computer slept.
+class UnbiasedClock final : public MonotonicClock {
+public:
+    MonotonicTime Now() override {
+        ULONGLONG units = 0;  // of 100 ns
+        ::QueryUnbiasedInterruptTime(&units);
+        return std::chrono::nanoseconds(static_cast<std::int64_t>(units) * 100);
+    }
+};
+
 }  // namespace
 
 FileSystem& SystemFileSystem() {
@@ -417,6 +427,11 @@ MonotonicClock& SystemMonotonicClock() {
 }
 
 MonotonicClock& EventTimestampClock() { return SystemMonotonicClock(); }
+
+MonotonicClock& AwakeClock() {
+    static UnbiasedClock clock;
+    return clock;
+}
 
 // The folder lock: LockFileEx on the lock file, whose handle the system
 // closes when the process ends.

@@ -208,6 +208,9 @@ class Laptop(unittest.TestCase):
             with Race(folder=folder, window_manager=True) as race:
                 race.open("Escape")
                 poll("the window manager's focus", lambda: self.active(race))
+                # Whether the computer is kept awake shows once the running race's first tick is answered.
+                poll("the power's answer", lambda: any(line.split(" ")[2:3] in (["WAKKER"], ["SLAAPSTAND_MOGELIJK"])
+                                                       for line in race.journal()))
                 race.wait_idle()
                 before = race.image()
                 self.assertEqual(before.share(beside, red), 0.0)

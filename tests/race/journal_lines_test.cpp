@@ -61,6 +61,15 @@ TEST(JournalLines, EveryActionWithWhatRedoesIt) {
          R"(NOODKOPIE_MISLUKT melding="Aanmaken van /d is mislukt: Read-only file system")"},
         {"keyboard taken by another program", journal::WindowInactive(760), "VENSTER_INACTIEF wedstrijdtijd=0:12:40"},
         {"keyboard back", journal::WindowActive(36000), "VENSTER_ACTIEF wedstrijdtijd=10:00:00"},
+        {"kept awake", journal::KeptAwake("org.gnome.SessionManager"), R"(WAKKER via="org.gnome.SessionManager")"},
+        {"nothing keeps it awake", journal::SleepNotPrevented("org.freedesktop.ScreenSaver: \"nee\""),
+         R"(SLAAPSTAND_MOGELIJK reden="org.freedesktop.ScreenSaver: \"nee\"")"},
+        {"on battery", journal::PowerOnBattery(85), "STROOM bron=batterij lading=85"},
+        {"on the charger", journal::PowerOnMains(), "STROOM bron=net"},
+        {"the source unknown", journal::PowerUnknown(), "STROOM bron=onbekend"},
+        {"the battery lower", journal::BatteryLow(8), "BATTERIJ_LAAG lading=8"},
+        {"about to sleep", journal::SleepComing(2470), "SLAAP wedstrijdtijd=0:41:10"},
+        {"slept", journal::Slept(2470, 3972), "GESLAAPT van=0:41:10 tot=1:06:12"},
         {"lines missed", journal::Interrupted(3), "ONDERBROKEN gemist=3"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry, c.expected) << c.action;

@@ -81,14 +81,15 @@ TEST(SystemClock, ReadsTheLocalDateAndTheSecondItIsIn) {
     }
 }
 
-// The race's monotonic clock and the clock of the input events' timestamps
-// both move on at the pace of real time, measured here by the standard
-// library's steady clock around and within the two readings.
+// The race's monotonic clock, the clock of the input events' timestamps and
+// the one that stops while the computer sleeps all move on at the pace of
+// real time, measured here by the standard library's steady clock around
+// and within the two readings.
 TEST(SystemMonotonicClocks, MoveOnAtThePaceOfRealTime) {
     using std::chrono::steady_clock;
     // A clock of the system's tick count moves in steps of up to 16 ms.
     constexpr milliseconds kResolution(20);
-    for (MonotonicClock* clock : {&SystemMonotonicClock(), &EventTimestampClock()}) {
+    for (MonotonicClock* clock : {&SystemMonotonicClock(), &EventTimestampClock(), &AwakeClock()}) {
         const auto outerBegin = steady_clock::now();
         const MonotonicTime first = clock->Now();
         const auto innerBegin = steady_clock::now();

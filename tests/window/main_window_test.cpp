@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "race/finish_line.h"
 
@@ -227,6 +229,107 @@ private slots:
         AnotherProgram other;
         QTRY_VERIFY(run->Find<QLabel>("lblInactief")->isVisible());
         check("running, another program has the keyboard");
+        // The power's lines, each with the most it says.
+        PowerListener& power = run->power.Listener();
+        power.AwakeRefused("geen sessiebus");
+        power.BatteryRead(BatteryState{true, 100});
+        run->clock.Pass(std::chrono::hours(10));
+        run->awake.Sleep(std::chrono::hours(10));
+        QMetaObject::invokeMethod(window.findChild<QTimer*>(QStringLiteral("cmdKlok")), "timeout");
+        QVERIFY(run->Find<QLabel>("lblSlaap")->isVisible());
+        check("running, on battery, nothing keeps it awake, after a sleep");
+        power.BatteryRead(BatteryState{true, 10});
+        check("running, the battery almost empty");
+    }
+
+    // The battery as the watch reads it: the charge on battery, in the
+    // warning colour when low, a band that rings once when almost empty,
+    // nothing on the charger or without one; the keyboard stays in the
+    // bib-number field throughout.
+    void theBatteryShowsWithoutTakingTheKeyboard() {
+        run->OpenRunning();
+        const QColor warning(0xC0, 0x00, 0x00);
+        const struct {
+            const char* name;
+            std::optional<BatteryState> battery;
+            const char* line;  // lblBatterij, if on show
+            bool warning;
+            const char* band;  // lblBatterijLeeg, if on show
+        } cases[] = {
+            {"on battery", BatteryState{true, 85}, "Batterij: 85 %", false, nullptr},
+            {"low", BatteryState{true, 20}, "Batterij: 20 %", true, nullptr},
+            {"almost empty", BatteryState{true, 8}, nullptr, true, "Batterij bijna leeg (8 %): sluit de lader aan"},
+            {"lower still", BatteryState{true, 7}, nullptr, true, "Batterij bijna leeg (7 %): sluit de lader aan"},
+            {"the charger in", BatteryState{false, 9}, nullptr, false, nullptr},
+            {"on battery again", BatteryState{true, 30}, "Batterij: 30 %", false, nullptr},
+            {"no longer known", std::nullopt, nullptr, false, nullptr},
+        };
+        for (const auto& c : cases) {
+            run->power.Listener().BatteryRead(c.battery);
+            const auto* line = run->Find<QLabel>("lblBatterij");
+            const auto* band = run->Find<QLabel>("lblBatterijLeeg");
+            QVERIFY2(line->isVisible() == (c.line != nullptr), c.name);
+            if (c.line != nullptr) {
+                QCOMPARE(line->text(), QString::fromUtf8(c.line));
+                QCOMPARE(line->palette().color(QPalette::WindowText), c.warning ? warning : QColor(Qt::black));
+            }
+            QVERIFY2(band->isVisible() == (c.band != nullptr), c.name);
+            if (c.band != nullptr) QCOMPARE(band->text(), QString::fromUtf8(c.band));
+            QVERIFY2(run->Find<QLabel>("lblAuteur")->isVisible() == (c.band == nullptr), c.name);
+            QVERIFY2(QApplication::focusWidget() == run->Bib(), c.name);
+            QVERIFY2(QGuiApplication::focusWindow() == run->window->windowHandle(), c.name);
+        }
+        QCOMPARE(run->bells, 1);  // as the band appeared
+    }
+
+    // A refusal to keep the computer awake, and a sleep during the race,
+    // each in a line of its own that leaves the keyboard where it is.
+    void theSleepNotPreventedAndASleepShow() {
+        MainWindow& window = run->OpenRunning();
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("cmdKlok"));
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(run->power.keepAwake, 1);
+        run->power.Listener().AwakeRefused("geen sessiebus");
+        QVERIFY(run->Find<QLabel>("lblWakker")->isVisible());
+        QCOMPARE(run->Find<QLabel>("lblWakker")->text(), QStringLiteral("Slaapstand niet tegengehouden"));
+        QVERIFY(!run->Find<QLabel>("lblSlaap")->isVisible());
+
+        run->clock.Pass(std::chrono::seconds(40 * 60 + 9));
+        QMetaObject::invokeMethod(timer, "timeout");
+        run->clock.Pass(std::chrono::minutes(25));
+        run->awake.Sleep(std::chrono::minutes(25));
+        run->clock.Pass(std::chrono::seconds(1));
+        QMetaObject::invokeMethod(timer, "timeout");
+        QVERIFY(run->Find<QLabel>("lblSlaap")->isVisible());
+        QCOMPARE(run->Find<QLabel>("lblSlaap")->text(), QStringLiteral("Geslapen van 0:40:09 tot 1:05:10"));
+        QCOMPARE(QApplication::focusWidget(), run->Bib());
+        QVERIFY(run->recorder->RaceRunning());
+    }
+
+    // During the race the bell rings as another program takes the
+    // keyboard, and again every few seconds while it keeps it.
+    void theBellRingsWhileAnotherProgramHasTheKeyboard() {
+        MainWindow& window = run->OpenRunning();
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("cmdKlok"));
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(run->bells, 0);
+        {
+            AnotherProgram other;
+            QTRY_VERIFY(run->Find<QLabel>("lblInactief")->isVisible());
+            QCOMPARE(run->bells, 1);
+            for (int second = 0; second < 5; ++second) {
+                run->clock.Pass(std::chrono::seconds(1));
+                QMetaObject::invokeMethod(timer, "timeout");
+            }
+            QCOMPARE(run->bells, 2);
+        }
+        window.activateWindow();
+        QTRY_VERIFY(!run->Find<QLabel>("lblInactief")->isVisible());
+        for (int second = 0; second < 10; ++second) {
+            run->clock.Pass(std::chrono::seconds(1));
+            QMetaObject::invokeMethod(timer, "timeout");
+        }
+        QCOMPARE(run->bells, 2);
     }
 
     // On each screen the window takes the largest size at which it fits the

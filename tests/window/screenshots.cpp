@@ -1,8 +1,10 @@
 // Renders the window in both phases to PNG files, for the README:
 //   screenshots OUTPUT_DIR
 // writes window-awaiting-start.png, window-running.png, window-inactive.png
-// (while another program has the keyboard) and window-scaled-150.png (on a
-// 1366x768 screen at 150 %), on screens of the offscreen platform.
+// (while another program has the keyboard), window-battery-low.png (on
+// battery at 8 %), window-slept.png (after a sleep of 25 minutes, on
+// battery) and window-scaled-150.png (on a 1366x768 screen at 150 %), on
+// screens of the offscreen platform.
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdio>
 
 #include "window/fonts.h"
@@ -66,6 +69,20 @@ int main(int argc, char* argv[]) {
     }
     run.window->activateWindow();
     saved = QTest::qWaitForWindowActive(run.window.get()) && saved;
+
+    // On battery, almost empty; then on the charger, and a sleep of 25
+    // minutes, after which the battery is read on battery again.
+    tavrel::PowerListener& power = run.power.Listener();
+    power.BatteryRead(tavrel::BatteryState{true, 8});
+    saved = run.window->grab().save(out.filePath(QStringLiteral("window-battery-low.png"))) && saved;
+    power.BatteryRead(tavrel::BatteryState{false, 8});
+    run.clock.Pass(std::chrono::minutes(25));
+    run.awake.Sleep(std::chrono::minutes(25));
+    run.clock.Pass(std::chrono::seconds(1));
+    tick();
+    power.BatteryRead(tavrel::BatteryState{true, 64});
+    saved = run.Find<QLabel>("lblSlaap")->isVisible() &&
+            run.window->grab().save(out.filePath(QStringLiteral("window-slept.png"))) && saved;
 
     bool scaled = false;
     for (QScreen* screen : QGuiApplication::screens()) {

@@ -16,6 +16,8 @@
 #include "box_answerer.h"
 #include "race/data_folder.h"
 #include "race/os/os.h"
+#include "race/power_watch.h"
+#include "support/fake_power.h"
 #include "support/fakes.h"
 #include "window/main_window.h"
 
@@ -34,6 +36,12 @@ struct WindowRun {
     std::unique_ptr<RaceRecorder> recorder;  // destroyed after the window
     std::unique_ptr<MainWindow> window;
     int exitStatus = -1;  // set when the program would have ended
+    // The computer's power, answered by the test; the watch on it is
+    // destroyed before the window.
+    FakePower power;
+    FakeAwakeClock awake{clock.Monotonic()};
+    std::unique_ptr<PowerWatch> watch;
+    int bells = 0;  // the bells the window rang
 
     // Starts the window, answering the start-up question with `answer`
     // ("OK" or "Annuleren").
@@ -56,12 +64,16 @@ struct WindowRun {
     // A fresh window and recorder on the directory, put together as the
     // program does; their exit only records the status.
     MainWindow& Create() {
+        watch.reset();
         window.reset();
         window = std::make_unique<MainWindow>();
         recorder = std::make_unique<RaceRecorder>(window->Display(), clock, clock.Monotonic(), fs, dir.Path(),
                                                   DataFolder{&SystemFileSystem(), data.Path()});
         window->Attach(*recorder, presses);
         window->SetExitHandler([this](int status) { exitStatus = status; });
+        watch = std::make_unique<PowerWatch>(power, window->PowerView(), *recorder, clock.Monotonic(), awake);
+        window->WatchPower(*watch);
+        window->SetBell([this] { ++bells; });
         return *window;
     }
 
