@@ -58,8 +58,9 @@ def check(test, page_path, present):
     test.assertIn("<code>012  0:31:12  318</code>", text)
     style = text[text.find("<style>"):text.find("</style>")]
     test.assertRegex(style, r"code \{[^}]*white-space: pre-wrap;")
-    test.assertEqual(sorted(page.pictures), ["docs/message-unwritable.png", "docs/window-installed.png",
-                                             "docs/window-running.png"])
+    test.assertEqual(sorted(page.pictures), ["docs/message-unwritable.png", "docs/window-battery-low.png",
+                                             "docs/window-installed.png", "docs/window-running.png",
+                                             "docs/window-slept.png"])
     test.assertEqual([p for p in page.fetched if p not in present], [], "every picture beside the page")
     test.assertEqual([p for p in page.fetched if "://" in p], [], "nothing from a network")
     for picture in page.pictures:

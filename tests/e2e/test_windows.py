@@ -280,7 +280,8 @@ class Windows(unittest.TestCase):
             self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
                 "tavrel.exe", "Handleiding.html", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt",
                 "Qt-copyright.txt", "Qt-bron.txt",
-                "docs/message-unwritable.png", "docs/window-installed.png", "docs/window-running.png"]))
+                "docs/message-unwritable.png", "docs/window-battery-low.png", "docs/window-installed.png",
+                "docs/window-running.png", "docs/window-slept.png"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")
