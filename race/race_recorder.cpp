@@ -1,5 +1,8 @@
 #include "race/race_recorder.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,19 @@ namespace {
 RaceError TooManyFinishes() {
     return RaceError("Er kunnen niet meer dan " + std::to_string(RaceRecorder::kMaxFinishes) +
                      " aankomsten genoteerd worden.");
+}
+
+// The highest sequence number on the lines; 0 for none, INT_MAX for one
+// past what an int holds.
+int HighestNumber(const std::vector<std::string>& lines) {
+    int highest = 0;
+    for (const std::string& line : lines) {
+        int number = 0;
+        const std::errc error = std::from_chars(line.data(), line.data() + line.size(), number).ec;
+        if (error == std::errc::result_out_of_range) return INT_MAX;
+        if (error == std::errc() && number > highest) highest = number;
+    }
+    return highest;
 }
 
 }  // namespace
@@ -46,19 +62,21 @@ void RaceRecorder::PrepareRace() try {
     std::optional<TimeOfDay> start;
     if (newRace) {
         stored_.Drop();
-        Pending(journal::NewRace({}));  // the backups are known once made
-        Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
-        JournalPending();
+        // The backups are known once made.
+        Perform({journal::NewRace({}),
+                 [this](Action& action) { action.entry = journal::NewRace(files_.ResetRaceFiles(clock_.Now())); },
+                 std::nullopt});
         start = files_.ReadStart();
     } else {
         stored_.Take();
         start = stored_.Start();
     }
 
+    highestNumber_ = HighestNumber(list_.Lines());
     if (!start) {
         if (!newRace) {
             stored_.Resumed();
-            stored_.JournalResume(journal_);
+            Note({});
         }
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
@@ -71,7 +89,7 @@ void RaceRecorder::PrepareRace() try {
     if (!newRace) stored_.Resumed(days);
     finishCount_ = list_.Count();
     ShowFinishCount();
-    display_.AfterShown([this] { stored_.JournalResume(journal_); });
+    display_.AfterShown([this] { Note({}); });
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -93,10 +111,12 @@ void RaceRecorder::StartRace(MonotonicTime signal) try {
     ShowElapsed(raceClock_.RaceTimeNow());
     // Lines of an earlier race must not mix with this one's.
     const LocalTime pressed = raceClock_.WallTimeAt(signal);
-    Pending(journal::Started(startTime_, pressed, {}));
-    Pending(journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now)));
-    files_.WriteStart(startTime_);
-    JournalPending();
+    Perform({journal::Started(startTime_, pressed, {}),
+             [this, now, pressed](Action& action) {
+                 action.entry = journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now));
+                 files_.WriteStart(startTime_);
+             },
+             std::nullopt});
     display_.SetStartButtonShown(false);
     display_.ShowBibField();
     display_.FocusBibField();
@@ -108,22 +128,24 @@ void RaceRecorder::StartRace(MonotonicTime signal) try {
 void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, raceClock_.Monotonic().Now()); }
 
 void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) try {
-    // The key press is the finish.
-    CountOneMore();
+    // The key press is the finish. Its number is above every number the list
+    // holds, lines deleted by hand included.
+    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
+    const int number = std::max(highestNumber_, finishCount_) + 1;
+    if (number > kMaxFinishes) throw TooManyFinishes();
     elapsedTime_ = raceClock_.RaceTimeAt(pressed);
-    const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
+    const std::string line = ComposeFinishLine(number, elapsedTime_);
     std::string withBib = bib.empty() ? line : WithBib(line, bib);
     // The new line is the last one, unless the file was edited by hand. One
     // write puts it on disk with its bib, so that a crash can never keep the
     // finish and lose its bib: an append when the line is the last one, else
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
-            FinishListEdit{FinishListEdit::Kind::Insert, at, withBib});
-    files_.SaveFinishList(list_.Lines(), *pending_->edit);
-    // On disk: now the display.
-    list_.InsertAt(at, std::move(withBib));
-    JournalPending();
+    Perform({journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
+             {},
+             FinishListEdit{FinishListEdit::Kind::Insert, at, std::move(withBib)}});
+    ++finishCount_;
+    highestNumber_ = number;
     Select(at);
     ShowFinishCount();
     if (!bib.empty()) display_.ClearBibField();
@@ -148,15 +170,11 @@ void RaceRecorder::SelectLine(int index) {
 }
 
 void RaceRecorder::WindowDeactivated() {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::WindowInactive(raceClock_.RaceTimeNow()));
+    if (raceRunning_) Note(journal::WindowInactive(raceClock_.RaceTimeNow()));
 }
 
 void RaceRecorder::WindowActivated() {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::WindowActive(raceClock_.RaceTimeNow()));
+    if (raceRunning_) Note(journal::WindowActive(raceClock_.RaceTimeNow()));
 }
 
 void RaceRecorder::AttachBib(const std::string& bib) try {
@@ -205,22 +223,26 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(FinishListEdit edit, std::string entry) {
-    Pending(std::move(entry), std::move(edit));
-    files_.SaveFinishList(list_.Lines(), *pending_->edit);
-    list_.Apply(*pending_->edit);
-    JournalPending();
-}
+void RaceRecorder::Correct(FinishListEdit edit, std::string entry) { Perform({std::move(entry), {}, std::move(edit)}); }
 
-void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
+void RaceRecorder::Perform(Action action) {
     // Before this action's change: the resume's lines are the list as loaded.
     stored_.JournalResume(journal_);
-    pending_ = Action{std::move(entry), std::move(edit)};
-}
-
-void RaceRecorder::JournalPending() {
+    pending_ = std::move(action);
+    if (pending_->write) {
+        pending_->write(*pending_);
+    } else {
+        files_.SaveFinishList(list_.Lines(), *pending_->edit);
+    }
+    // On disk: now the list, and so the display.
+    if (pending_->edit) list_.Apply(*pending_->edit);
     journal_.Write(pending_->entry);
     pending_.reset();
+}
+
+void RaceRecorder::Note(const std::string& entry) {
+    stored_.JournalResume(journal_);
+    if (!entry.empty()) journal_.Write(entry);
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
@@ -254,6 +276,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
 
 void RaceRecorder::AfterRenumbering() {
     finishCount_ = list_.Count();
+    highestNumber_ = finishCount_;
     ShowFinishCount();
     Select(finishCount_ - 1);
 }
@@ -268,11 +291,6 @@ void RaceRecorder::ShowFinishCount() { display_.ShowCounter(std::to_string(finis
 void RaceRecorder::ShowElapsed(int raceTime) {
     elapsedTime_ = raceTime;
     display_.ShowRaceClock(TimeText(elapsedTime_));
-}
-
-void RaceRecorder::CountOneMore() {
-    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
-    ++finishCount_;
 }
 
 }  // namespace tavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,12 +117,22 @@ private:
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
     [[noreturn]] void Rescue(const std::exception& error);
-    // What the action about to write its race files is: its journal line and,
-    // for a change of the list, its edit, which the list takes only once the
-    // files have.
-    void Pending(std::string entry, std::optional<FinishListEdit> edit = std::nullopt);
-    // Journals the pending action, whose race files have just been written.
-    void JournalPending();
+    // One action of the race: its journal line, its write of the race files
+    // (none: the finish file takes the edit) and, for a change of the list,
+    // its edit, which the list takes only once the files have. The write may
+    // complete the line with what it learns (the name of a backup).
+    struct Action {
+        std::string entry;
+        std::function<void(Action&)> write;
+        std::optional<FinishListEdit> edit;
+    };
+    // Every action goes this way, in this order: the resume's record if it is
+    // still due, the write, the list, the journal's line. A failure leaves
+    // the action pending for Rescue.
+    void Perform(Action action);
+    // The resume's record if it is still due, then `entry` (none: empty), for
+    // what changes nothing on disk.
+    void Note(const std::string& entry);
     TimeOfDay Now();
     // The correction on disk first, then in the list and so on the display.
     void Correct(FinishListEdit edit, std::string entry);
@@ -131,7 +142,6 @@ private:
     void Select(int index);
     void ShowFinishCount();
     void ShowElapsed(int raceTime);
-    void CountOneMore();
 
     RaceDisplay& display_;
     Clock& clock_;
@@ -140,13 +150,8 @@ private:
     DataFolder data_;
     RaceFiles files_;
     RaceJournal journal_;
-    // The action whose race files are being written (Pending): on a failure
-    // it is journaled before the failure, and its edit made in the emergency
-    // copy.
-    struct Action {
-        std::string entry;
-        std::optional<FinishListEdit> edit;
-    };
+    // The action being performed: on a failure it is journaled before the
+    // failure, and its edit made in the emergency copy.
     std::optional<Action> pending_;
     FinishList list_;
     // The race the race files held at the start-up, which a resume takes up.
@@ -156,6 +161,8 @@ private:
     int elapsedTime_ = 0;
     bool raceRunning_ = false;
     int finishCount_ = 0;  // 0 .. kMaxFinishes
+    // The highest sequence number in the list: the next finish goes above it.
+    int highestNumber_ = 0;
 };
 
 }  // namespace tavrel

@@ -195,20 +195,116 @@ TEST_F(RaceFilesTest, FilesSavedAsUtf16AreReadAsTheirText) {
         std::vector<std::string> lines;
     } cases[] = {
         {"only the byte-order mark", "\xFF\xFE", {}},
-        {"a character past U+FFFF, in UTF-8",
-         Utf16(u"001  0:00:01  \U0001F3C3", true),
-         {"001  0:00:01  \xF0\x9F\x8F\x83"}},
-        {"a lone surrogate", Utf16(u"001  0:00:01  \xD83C\r\n", true), {"001  0:00:01  \xEF\xBF\xBD"}},
-        {"an odd last byte, a torn last line", Utf16("001  0:00:01\r\n", true) + "7", {"001  0:00:01"}},
+        {"a character past U+FFFF, one character",
+         Utf16(u"001  0:00:01  \U0001F3C3\r\n002  0:00:02", true),
+         {"001  0:00:01   ", "002  0:00:02"}},
         {"the marks the other way round are no UTF-16",
          "\xFE\xFE"
-         "001  0:00:01\r\n",
-         {"\xFE\xFE"
-          "001  0:00:01"}},
+         "001  0:00:01\r\n002  0:00:02\r\n",
+         {"  001  0:00:01", "002  0:00:02"}},
     };
     for (const auto& c : cases) {
         dir.Write("finish.txt", c.content);
         EXPECT_EQ(files.ReadFinishLines(), c.lines) << c.name;
+    }
+}
+
+// The end of a file an editor could not save whole, or that a hand edit
+// left: a last line with anything a finish line cannot hold is torn, left
+// out and kept with the file as found; a whole line with blanks after it is
+// whole. Whatever was found, the first save writes digits, spaces, colons
+// and CR LF only.
+TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) {
+    using Lines = std::vector<std::string>;
+    const std::string bibCut = Utf16("001  0:00:01\r\n002  0:00:02  12345678", true);
+    const std::string bibCutCrLf = Utf16("001  0:00:01\r\n002  0:00:02  1234567\r\n", true);
+    const std::string bibCutBig = Utf16("001  0:00:01\r\n002  0:00:02  12345678", false);
+    const struct {
+        const char* name;
+        std::string content;
+        Lines lines;
+        std::optional<std::string> torn;
+        bool lastUnended;
+        bool kept;  // the file as found is kept as a backup at the first save
+    } cases[] = {
+        {"UTF-16, an odd last byte inside the bib",
+         bibCut.substr(0, bibCut.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16, an odd last byte after the bib's CR",
+         bibCutCrLf.substr(0, bibCutCrLf.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\r\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16 big-endian, an odd last byte inside the bib",
+         bibCutBig.substr(0, bibCutBig.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16, a lone surrogate in the last line",
+         Utf16(u"001  0:00:01\r\n002  0:00:02  \xD83C\r\n", true),
+         {"001  0:00:01"},
+         "002  0:00:02  \xEF\xBF\xBD",
+         false,
+         true},
+        {"a letter in the last bib",
+         "001  0:00:01\r\n002  0:00:02  12a",
+         {"001  0:00:01"},
+         "002  0:00:02  12a",
+         false,
+         true},
+        {"a tab in the last line, ended",
+         "001  0:00:01\r\n002  0:00:02\t\r\n",
+         {"001  0:00:01"},
+         "002  0:00:02\t",
+         false,
+         true},
+        {"a blank after the time, no line end",
+         "001  0:00:01\r\n002  0:12:31 ",
+         {"001  0:00:01", "002  0:12:31 "},
+         std::nullopt,
+         true,
+         false},
+        {"blanks after the bib, no line end",
+         "001  0:00:01\r\n002  0:12:31  245  ",
+         {"001  0:00:01", "002  0:12:31  245  "},
+         std::nullopt,
+         true,
+         false},
+        {"an earlier line edited with a letter",
+         "001  0:00:01  2\xC3\xA9\r\n002  0:00:02\r\n",
+         {"001  0:00:01  2 ", "002  0:00:02"},
+         std::nullopt,
+         false,
+         true},
+        {"an earlier UTF-16 line with a lone surrogate",
+         Utf16(u"001  0:00:01  \xDC00\r\n002  0:00:02\r\n", true),
+         {"001  0:00:01   ", "002  0:00:02"},
+         std::nullopt,
+         false,
+         true},
+    };
+    const std::string backup = "finish-20261222-100000.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", c.content);
+        FinishFileEnd end;
+        Lines lines = files.ReadFinishLines(0, &end);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(end.torn, c.torn);
+        EXPECT_EQ(end.lastUnended, c.lastUnended);
+
+        lines.emplace_back("003  0:00:03");
+        files.SaveFinishList(lines);
+        const std::string written = dir.Read("finish.txt").value_or("");
+        EXPECT_EQ(written, AsFile(lines));
+        EXPECT_EQ(written.find_first_not_of("0123456789 :\r\n"), std::string::npos) << written;
+        EXPECT_EQ(dir.Read(backup), c.kept ? std::optional(c.content) : std::nullopt);
+        std::filesystem::remove(FromUtf8(dir.PathOf(backup)));
     }
 }
 
@@ -238,9 +334,7 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
          {"001  0:00:01", "002  0:00:02  7"}},
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
-        {"odd bytes",
-         std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21),
-         {std::string("0\0\xff\r1", 5), "002  0:00:02"}},
+        {"odd bytes", std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21), {"0   1", "002  0:00:02"}},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "001  0:00:01\r\n",

@@ -90,15 +90,16 @@ TEST_F(Recorder, RecordFinishWithBibPutsItOnTheNewLine) {
 }
 
 TEST_F(Recorder, ABibGoesOnTheNewLineEvenWhenAHandEditedFileSortsItHigher) {
-    // Someone added a line 900 by hand; the next finish, 002, sorts above it.
+    // Someone left an empty line by hand; a line without a number sorts after
+    // every numbered one, so the next finish, 003, sorts above it.
     dir.Write("start.txt", "10:00:00\r\n");
-    dir.Write("finish.txt", "001  0:10:00\r\n900  0:20:00\r\n");
+    dir.Write("finish.txt", "001  0:10:00\r\n\r\n");
     NewRecorder();
     display->startupChoices.push_back(StartupChoice::Resume);
     recorder->PrepareRace();
     clock.Set(10, 30, 0);
     recorder->RecordFinish("31");
-    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", "900  0:20:00"}));
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", ""}));
     EXPECT_EQ(display->selection, 1);
     EXPECT_EQ(display->bibClears, 1) << "the field is emptied for the next runner";
     EXPECT_EQ(FinishFile(), ListAsFile());
@@ -229,8 +230,9 @@ TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
 }
 
 // An empty line in the finish file is a line like any other: it is counted,
-// the next finish is numbered after it, and the file is then the list.
-TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
+// the next finish is numbered after it, and the file is then the list. The
+// next number is never one the list holds, whatever a hand edit left.
+TEST_F(Recorder, ResumeNumbersTheNextFinishAfterEveryLineAndEveryNumber) {
     static const struct {
         const char* name;
         const char* file;
@@ -241,6 +243,10 @@ TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
         {"an empty first line", "\r\n001  0:12:07  245\r\n", 2, "003  0:21:00"},
         {"an empty last line", "001  0:12:07\r\n002  0:12:31\r\n\r\n", 3, "004  0:21:00"},
         {"only empty lines", "\r\n\r\n", 2, "003  0:21:00"},
+        {"a line deleted by hand", "001  0:12:07\r\n002  0:12:31\r\n004  0:13:40\r\n", 3, "005  0:21:00"},
+        {"a number far above the count", "001  0:12:07\r\n010  0:12:31  7\r\n", 2, "011  0:21:00"},
+        {"one number on every line", "001  0:12:07\r\n001  0:12:31\r\n001  0:12:40\r\n", 3, "004  0:21:00"},
+        {"the placeholder's number", "001  0:12:07\r\n999  9:59:59\r\n", 2, "1000  0:21:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +321,9 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         {"a cut number", "00", nullptr, R"(AFGEBROKEN_REGEL lijn="00")"},
         {"cut after the number", "004  ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  ")"},
         {"a cut time", "004  0:", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:")"},
-        {"cut before the bib", "004  0:15:00 ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:15:00 ")"},
+        {"cut before the bib", "004  0:15:00 ", "004  0:15:00 ", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00 ")"},
+        {"a bib the line format does not allow", "004  0:15:00  2a", nullptr,
+         R"(AFGEBROKEN_REGEL lijn="004  0:15:00  2a")"},
         {"a cut bib", "004  0:15:00  2", "004  0:15:00  2", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  2")"},
         {"cut in its line end", "004  0:15:00  245\r", "004  0:15:00  245",
          R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  245")"},
