@@ -719,6 +719,53 @@ TEST_F(RaceFilesTest, AFileIsUnchangedUntilSomethingElseChangesIt) {
     }
 }
 
+// The one decision of a save: whether a backup is kept first, and whether
+// the file takes an append or is replaced whole.
+TEST(DecideFinishSave, KeepsWhatOnlyTheFileHeldAndAppendsOnlyOntoTheListsText) {
+    using Lines = std::vector<std::string>;
+    const FileSystem::Identity file{28, 1, 7, 100};
+    const Lines two{"001  0:00:01", "002  0:00:02"};
+    const Lines three{"001  0:00:01", "002  0:00:02", "003  0:00:03"};
+    const FinishListEdit addThird{FinishListEdit::Kind::Insert, 2, "003  0:00:03"};
+    const FinishListEdit bibOnFirst{FinishListEdit::Kind::Replace, 0, "001  0:00:01  7"};
+    const KnownFinishFile listed{file, std::nullopt, false, 2, 28};
+    const KnownFinishFile readLf{file, "001  0:00:01\n002  0:00:02\n", false, 0, 0};
+    const KnownFinishFile readUnended{file, "001  0:00:01\r\n002  0:00:02", false, 0, 0};
+    const KnownFinishFile readTorn{file, "001  0:00:01\r\n002  0:00:02\r\n003  0:0", true, 0, 0};
+    const struct {
+        const char* name;
+        KnownFinishFile known;
+        std::optional<std::string> found;
+        Lines lines;
+        const FinishListEdit* edit;
+        std::string backup;
+        std::optional<std::string> append;
+    } cases[] = {
+        {"the list's text, a line added", listed, std::nullopt, three, nullptr, "", "003  0:00:03\r\n"},
+        {"the list's text, a line added as an edit", listed, std::nullopt, two, &addThird, "", "003  0:00:03\r\n"},
+        {"the list's text, a line changed", listed, std::nullopt, two, &bibOnFirst, "", std::nullopt},
+        {"the list's text, no change", listed, std::nullopt, two, nullptr, "", std::nullopt},
+        {"the list's text, lines added and an edit", listed, std::nullopt, three, &bibOnFirst, "", std::nullopt},
+        {"not known", {}, "", three, nullptr, "", std::nullopt},
+        {"not known, something there", {}, "001  0:45:00\r\n", three, nullptr, "001  0:45:00\r\n", std::nullopt},
+        {"changed, cut short", listed, "001  0:00:01\r\n", three, nullptr, "", std::nullopt},
+        {"changed, grown by someone else", listed, "001  0:00:01\r\n002  0:00:02\r\n009  0:00:09\r\n", three, nullptr,
+         "001  0:00:01\r\n002  0:00:02\r\n009  0:00:09\r\n", std::nullopt},
+        {"read with LF endings", readLf, std::nullopt, three, nullptr, "", std::nullopt},
+        {"read with LF endings, then cut short", readLf, "001  0:00:01\n", three, nullptr, "", std::nullopt},
+        {"read without its last line end", readUnended, std::nullopt, three, nullptr, "", "\r\n003  0:00:03\r\n"},
+        {"read with a torn last line", readTorn, std::nullopt, three, nullptr,
+         "001  0:00:01\r\n002  0:00:02\r\n003  0:0", std::nullopt},
+        {"read with a torn last line, then cut short", readTorn, "001  0:00:01\r\n", three, nullptr, "001  0:00:01\r\n",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const FinishSave save = DecideFinishSave(c.known, c.found, c.lines, c.edit);
+        EXPECT_EQ(save.backup, c.backup) << c.name;
+        EXPECT_EQ(save.append, c.append) << c.name;
+    }
+}
+
 TEST(BackupFileName, DateAndTimeOfDay) {
     EXPECT_EQ(BackupFileName("finish", {2026, 1, 2, 3 * 3600 + 4 * 60 + 5}), "finish-20260102-030405.txt");
     EXPECT_EQ(BackupFileName("finish", {2026, 12, 22, 86399}, 3), "finish-20261222-235959-3.txt");
