@@ -254,7 +254,10 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
     std::string content;
     if (!folder_.Read(kFinishFileName, content)) {
-        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
+        throw RaceError("Het aankomstbestand " + FinishFilePath() +
+                        " ontbreekt.\n\nZet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt) of de "
+                        "finish.txt uit de noodkopie terug als finish.txt en start het programma opnieuw. Of start "
+                        "het programma opnieuw en kies OK voor een nieuwe wedstrijd.");
     }
     std::optional<std::string> decoded;
     const std::string_view text = FileText(content, decoded);

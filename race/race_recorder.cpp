@@ -17,7 +17,7 @@ namespace {
 
 RaceError TooManyFinishes() {
     return RaceError("Er kunnen niet meer dan " + std::to_string(RaceRecorder::kMaxFinishes) +
-                     " aankomsten genoteerd worden.");
+                     " aankomsten genoteerd worden. Noteer de volgende aankomsten op papier.");
 }
 
 // The highest sequence number on the lines; 0 for none, INT_MAX for one
@@ -32,6 +32,18 @@ int HighestNumber(const std::vector<std::string>& lines) {
     }
     return highest;
 }
+
+// What the operator does once a change of a running race failed, with the
+// list in the emergency copy or without one.
+constexpr const char* kWithCopy =
+    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier. Los het probleem op, of kies een map waarin "
+    "geschreven kan worden. Kopieer dan start.txt en finish.txt uit de noodkopie naar de wedstrijdmap, start het "
+    "programma opnieuw en kies Annuleren om verder te gaan.";
+constexpr const char* kWithoutCopy =
+    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier, ook de laatste. Los het probleem op, start het "
+    "programma opnieuw en kies Annuleren om verder te gaan met het aankomstbestand (finish.txt) zoals het is; zet "
+    ""
+    "dan de aankomsten van papier erbij.";
 
 }  // namespace
 
@@ -255,16 +267,21 @@ void RaceRecorder::Rescue(const std::exception& error) {
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
         if (!data_.Present()) {
-            message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
+            message +=
+                "\n\nEr is geen noodkopie van de lijst gemaakt: de gegevensmap van deze gebruiker is niet te "
+                "vinden.";
+            message += kWithoutCopy;
         } else {
             try {
                 const std::string folder = WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(),
                                                               pending_ ? pending_->edit : std::nullopt);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
                            " (start.txt en finish.txt).";
+                message += kWithCopy;
                 entries.push_back(journal::EmergencyCopy(folder));
             } catch (const std::exception& copyError) {
                 message += "\n\nOok de noodkopie van de lijst is mislukt: " + std::string(copyError.what());
+                message += kWithoutCopy;
                 entries.push_back(journal::EmergencyCopyFailed(copyError.what()));
             }
         }

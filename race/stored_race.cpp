@@ -50,7 +50,10 @@ void StoredRace::LoadFinishList() {
     if (lines.size() > static_cast<std::size_t>(maxLines_)) {
         throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
                         " regels, meer dan de " + std::to_string(maxLines_) +
-                        " aankomsten die het programma kan tellen.");
+                        " aankomsten die het programma kan tellen.\n\nVerwijder in finish.txt de regels die er niet "
+                        "bij horen, of zet de juiste reservekopie terug als finish.txt, en start het programma "
+                        "opnieuw. Of start het programma opnieuw en kies OK voor een nieuwe wedstrijd: de oude "
+                        "bestanden blijven bewaard als reservekopie.");
     }
     list_.Load(std::move(lines), end_.lastUnended);
     // The window is not shown yet: the selection takes no focus, the first
