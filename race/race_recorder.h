@@ -52,23 +52,12 @@ public:
     RaceRecorder& operator=(const RaceRecorder&) = delete;
 
     // Once, before the window is shown: creates missing race files, asks the
-    // start-up question, and either awaits the start or resumes the stored race.
-    // While the question is open the stored race is read into the list, as a
-    // resume takes it, so that the answer "Annuleren" finds it ready; nothing
-    // on disk changes before the answer. A resume takes the race files as
-    // they are at the answer: one that changed since is read again. What
-    // goes wrong reading shows at the resume only, as the resume's own error;
-    // a new race drops what was read.
-    //
-    // The journal's record of a resume of a started race (HERVAT and one
-    // GELADEN line per finish line, some 2 MB at 30 000 lines) is written
-    // once the window is on screen (RaceDisplay::AfterShown): nothing on the
-    // screen waits for it, and the journal guards against a lost medium, not
-    // a crash of these milliseconds. Every journaled action writes it first
-    // if it is still to be written, before the action changes anything, so
-    // the journal keeps its order (the start-up line with the answer, the
-    // resume, its lines, then the actions) and a key pressed meanwhile keeps
-    // the moment of its press.
+    // start-up question, and either awaits the start or resumes the race the
+    // files hold at the answer. The stored race is read while the question is
+    // open, changing nothing on disk; what goes wrong reading shows at the
+    // resume. The journal's record of a resume (some 2 MB at 30 000 lines)
+    // waits until the window is shown, or until the first action, which
+    // writes it first so that the journal keeps its order.
     void PrepareRace();
     // The start signal, given at the monotonic moment `signal` (the press
     // of the key or the button), or now. REQUIRES: awaiting start.
