@@ -82,6 +82,10 @@ void RaceRecorder::PrepareRace() try {
     } else {
         stored_.Take();
         start = stored_.Start();
+        // A line loaded unconfirmed stays so until it is corrected, however
+        // often the program starts again; the journal tells which it was.
+        std::string journal;
+        if (data_.Present() && !data_.fs->ReadFile(journal_.Path(), journal)) stored_.TakeUnconfirmed(journal);
     }
 
     highestNumber_ = HighestNumber(list_.Lines());

@@ -383,6 +383,57 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
 // The start file holds a time of day only: at a resume the race clock takes
 // the whole days that the list shows, placeholders aside. A wall clock up to
 // an hour behind the latest line is taken as it reads, as it always was.
+// A whole last line without its line end stays unconfirmed, at every later
+// start, until someone corrects it: after a finish the file no longer shows
+// it, the journal does.
+TEST_F(Recorder, AnUnconfirmedLineStaysSoAcrossRestartsUntilCorrected) {
+    static const struct {
+        const char* name;
+        int select;  // then the correction
+        bool remove;
+        int after;  // the unconfirmed line at the next start, -1 for none
+    } cases[] = {
+        {"nothing corrected", -1, false, 1},        {"a bib put on it", 1, false, -1},
+        {"a line above it deleted", 0, true, 0},    {"the line itself deleted", 1, true, -1},
+        {"a bib put on another line", 2, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : dir.Names()) std::filesystem::remove(FromUtf8(dir.PathOf(name)));
+        testing::TempDir journal;
+        data = {&SystemFileSystem(), journal.Path()};
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", "001  0:10:00\r\n002  0:11:40  2");
+        clock.Set(10, 20, 0);
+        Prepare(StartupChoice::Resume);
+        ASSERT_EQ(recorder->List().UnconfirmedLine(), 1);
+        recorder->RecordFinish("");
+        EXPECT_EQ(FinishFile(), "001  0:10:00\r\n002  0:11:40  2\r\n003  0:20:00\r\n");
+        if (c.select != -1) {
+            recorder->SelectLine(c.select);
+            if (c.remove) {
+                recorder->DeleteLine();
+            } else {
+                recorder->AttachBib("245");
+            }
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            Prepare(StartupChoice::Resume);
+            EXPECT_EQ(recorder->List().UnconfirmedLine(), c.after) << "start " << start;
+            recorder->WindowDeactivated();  // the resume's record comes first
+            const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
+            const std::string last = record.substr(record.rfind(" HERVAT "));
+            EXPECT_EQ(last.find(" ONBEVESTIGD ") != std::string::npos, c.after != -1) << last;
+            if (c.after != -1) {
+                const std::string said = " ONBEVESTIGD regel=" + std::to_string(c.after + 1) + " lijn=\"" +
+                                         recorder->List().Line(c.after) + "\"\r\n";
+                EXPECT_NE(last.find(said), std::string::npos) << last;
+            }
+        }
+    }
+}
+
 TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
     static const struct {
         const char* name;
