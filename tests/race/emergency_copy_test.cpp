@@ -176,13 +176,6 @@ TEST_F(EmergencyCopy, WhenTheCopyFailsTooTheMessageSaysSo) {
 // the operator does now.
 TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
     const std::string finish = dir.PathOf("finish.txt");
-    const auto resumeWith = [this](const std::function<void()>& arrange) {
-        return [this, arrange] {
-            dir.Write("start.txt", "10:00:00\r\n");
-            arrange();
-            Prepare(StartupChoice::Resume);
-        };
-    };
     const struct {
         const char* name;
         std::function<void()> act;
@@ -227,7 +220,11 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
 // message then names as the reason.
 #ifndef _WIN32
         {"the finish file a folder",
-         resumeWith([finish] { std::filesystem::create_directory(Utf8(finish)); }),
+         [this, finish] {
+             dir.Write("start.txt", "10:00:00\r\n");
+             std::filesystem::create_directory(Utf8(finish));
+             Prepare(StartupChoice::Resume);
+         },
          {finish, finish + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
         {"the start file a folder",
          [this] {
