@@ -42,7 +42,9 @@ using namespace std::chrono_literals;
 
 const std::string kRaceFolder = "/race";
 const std::string kHome = "/home";
-const std::string kDataFolder = JoinPath(kHome, "tavrel");  // made by the program
+// Made by the program, its parent too, as on a first run where the user's
+// data folder does not exist yet either.
+const std::string kDataFolder = JoinPath(JoinPath(kHome, "gegevens"), "tavrel");
 const std::string kStartFile = JoinPath(kRaceFolder, "start.txt");
 const std::string kFinishFile = JoinPath(kRaceFolder, "finish.txt");
 const std::string kJournal = JoinPath(kDataFolder, JournalFileName(kRaceFolder));
