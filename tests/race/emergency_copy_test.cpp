@@ -217,7 +217,7 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
          {finish, "ontbreekt", "Zet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt)",
           "kies OK voor een nieuwe wedstrijd"}},
 // Windows reports a folder opened as a file as a lack of access, which the
-// message then names as the reason.
+// message then names as the reason; a link there needs rights of its own.
 #ifndef _WIN32
         {"the finish file a folder",
          [this, finish] {
@@ -232,6 +232,14 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              Prepare(StartupChoice::Resume);
          },
          {dir.PathOf("start.txt") + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+        {"the finish file a link to nothing",
+         [this, finish] {
+             dir.Write("start.txt", "10:00:00\r\n");
+             std::filesystem::create_symlink(Utf8(dir.PathOf("elders.txt")), Utf8(finish));
+             Prepare(StartupChoice::Resume);
+         },
+         {finish, "snelkoppeling (link) naar een bestand dat er niet meer is",
+          "verwijder het of geef het een andere naam"}},
 #endif
     };
     for (const auto& c : cases) {
