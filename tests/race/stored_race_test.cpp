@@ -304,7 +304,8 @@ TEST(UnconfirmedInJournal, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
         {"a new start", "START start=11:00:00 druktijd=11:00:00.000", std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::string journal = said + (c.after.empty() ? "" : stamp + c.after + "\r\n");
+        std::string journal = said;
+        if (!c.after.empty()) journal.append(stamp).append(c.after).append("\r\n");
         EXPECT_EQ(UnconfirmedInJournal(journal), c.line) << c.name;
     }
     EXPECT_EQ(UnconfirmedInJournal(stamp + "HERVAT start=10:00:00 regels=0\r\n"), std::nullopt) << "none journaled";
