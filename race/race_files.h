@@ -20,12 +20,13 @@ namespace tavrel {
 // RaceFiles::ReadFinishLines. The program ends every line it writes with CR
 // LF, and a power cut can tear only the append in flight (a rewrite goes
 // through a temporary file): it may leave a prefix of the line, or the file
-// made longer with zeros where the line's bytes never arrived.
+// made longer with zeros where the line's bytes never arrived. An editor
+// may leave a UTF-16 file cut inside a character.
 struct FinishFileEnd {
-    // The last line as found when it is such a torn write: it holds a NUL
-    // byte, or it has no line end and is not a whole finish line
-    // (IsWholeFinishLine). It is left out of the lines read; nothing when
-    // there is none.
+    // The last line as found when it is such a torn write: it holds anything
+    // but what a finish line may hold (InLineFormat), or it has no line end
+    // and is not a whole finish line (IsWholeFinishLine). It is left out of
+    // the lines read; nothing when there is none.
     std::optional<std::string> torn;
     // Whether the last line read has no line end. It is whole, and kept: a
     // hand-edited file may end so, but so does a write cut inside the bib.
@@ -131,10 +132,10 @@ public:
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
-    // room for at least `room` lines; what else its end
-    // holds goes to `tail`, if given. A torn last line is left out, and the
-    // file as found is kept as a backup when the first save replaces it.
-    // Reading changes nothing.
+    // room for at least `room` lines; what else its end holds goes to `tail`,
+    // if given. A torn last line is left out; an earlier line is read as
+    // KeepToLineFormat makes it. Either way the file as found is kept as a
+    // backup when the first save replaces it. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0, FinishFileEnd* tail = nullptr);
 
     // Whether the file is still the one last read or written here: the same
