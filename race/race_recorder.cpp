@@ -41,9 +41,7 @@ constexpr const char* kWithCopy =
     "programma opnieuw en kies Annuleren om verder te gaan.";
 constexpr const char* kWithoutCopy =
     "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier, ook de laatste. Los het probleem op, start het "
-    "programma opnieuw en kies Annuleren om verder te gaan met het aankomstbestand (finish.txt) zoals het is; zet "
-    ""
-    "dan de aankomsten van papier erbij.";
+    "programma opnieuw en kies Annuleren om verder te gaan met het aankomstbestand (finish.txt) zoals het is.";
 
 }  // namespace
 
