@@ -12,12 +12,36 @@ DurableFolder::DurableFolder(FileSystem& fs, std::string folder) : fs_(fs), fold
 
 std::string DurableFolder::PathOf(std::string_view name) const { return JoinPath(folder_, std::string(name)); }
 
+namespace {
+
+// What the operator can do about a failure whose cause is plain from the
+// error; nothing for the others, which the caller's message goes on about.
+std::string Remedy(const std::string& action, const std::string& path, const std::string& folder,
+                   std::error_code error) {
+    if (DiskFull(error)) {
+        return "\n\nMaak ruimte vrij op de schijf van " + folder +
+               ", door bestanden die je niet nodig hebt te verwijderen of te verplaatsen.";
+    }
+    if (error == std::errc::is_a_directory) {
+        return "\n\n" + path + " is een map, geen bestand: verwijder die map of geef ze een andere naam, en start " +
+               "het programma opnieuw.";
+    }
+    if (error == std::errc::file_exists && action == "Aanmaken") {
+        return "\n\nEr staat al iets met die naam, misschien een snelkoppeling (link) naar een bestand dat er niet " +
+               std::string("meer is: verwijder het of geef het een andere naam, en start het programma opnieuw.");
+    }
+    return {};
+}
+
+}  // namespace
+
 void DurableFolder::Fail(const std::string& action, const std::string& path, std::error_code error) const {
-    throw RaceError(action + " van " + path + " is mislukt: " + FailureReason(error));
+    throw RaceError(action + " van " + path + " is mislukt: " + FailureReason(error) +
+                    Remedy(action, path, folder_, error));
 }
 
 void DurableFolder::SyncDirectory() const {
-    if (const std::error_code error = fs_.SyncDirectory(folder_)) Fail("Vastleggen", folder_, error);
+    if (const std::error_code error = fs_.SyncDirectory(folder_)) Fail("Opslaan", folder_, error);
 }
 
 void DurableFolder::Append(std::string_view name, std::string_view data) {
@@ -132,7 +156,7 @@ std::optional<FileSystem::Identity> DurableFolder::Identify(std::string_view nam
     FileSystem::Identity identity;
     const std::error_code error = fs_.Identify(path, identity);
     if (error == std::errc::no_such_file_or_directory) return std::nullopt;
-    if (error) Fail("Opvragen", path, error);
+    if (error) Fail("Controleren", path, error);
     return identity;
 }
 

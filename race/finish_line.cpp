@@ -41,8 +41,13 @@ std::string_view TimeField(std::string_view line) {
     const std::size_t numberEnd = line.find(kSeparator);
     if (numberEnd == std::string_view::npos) return {};
     const std::size_t timeStart = numberEnd + kSeparator.size();
-    return line.substr(timeStart, HeadLength(line) - timeStart);
+    std::string_view time = line.substr(timeStart, HeadLength(line) - timeStart);
+    // A blank a hand edit left after the time is no part of it.
+    while (time.ends_with(' ')) time.remove_suffix(1);
+    return time;
 }
+
+bool IsLineCharacter(char c) { return (c >= '0' && c <= '9') || c == ' ' || c == ':'; }
 
 // The digits of the line's sequence number, without leading zeros; empty
 // when the line does not start with a digit.
@@ -92,6 +97,24 @@ bool IsWholeFinishLine(std::string_view line) {
     // The time runs to the bib's two spaces or the end, so whatever follows
     // it does so after two spaces.
     return RaceTimeOf(line).has_value();
+}
+
+bool InLineFormat(std::string_view line) { return std::all_of(line.begin(), line.end(), IsLineCharacter); }
+
+bool KeepToLineFormat(std::string& line) {
+    if (InLineFormat(line)) return false;
+    std::string kept;
+    kept.reserve(line.size());
+    bool inCharacter = false;  // the last byte began or went on a UTF-8 character
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continues = inCharacter && byte >= 0x80 && byte < 0xC0;
+        inCharacter = byte >= 0x80;
+        if (continues) continue;
+        kept += IsLineCharacter(c) ? c : ' ';
+    }
+    line = std::move(kept);
+    return true;
 }
 
 std::string Renumbered(std::string_view line, int n) {

@@ -43,9 +43,17 @@ std::optional<int> RaceTimeOf(std::string_view line);
 
 // Whether the line has every part the program writes: a number, two spaces,
 // a race time (RaceTimeOf) and, if the line goes on, two spaces before its
-// bib. A line cut short before its bib is not whole; one cut inside its bib
-// is, as a bib may be of any length.
+// bib; blanks after it are allowed. A line cut short before its bib is not
+// whole; one cut inside its bib is, as a bib may be of any length.
 bool IsWholeFinishLine(std::string_view line);
+
+// Whether the line holds only what a finish line may hold: digits, spaces
+// and colons. Processing of the results reads nothing else.
+bool InLineFormat(std::string_view line);
+// Makes the line InLineFormat: every other character becomes one space, so
+// that the fields keep their columns (the bytes of a UTF-8 character count
+// as one). Returns whether anything changed.
+bool KeepToLineFormat(std::string& line);
 
 // The line with its number replaced by Pad3(n); everything after the number's
 // two spaces is kept as it is.

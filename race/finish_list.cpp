@@ -123,6 +123,12 @@ void FinishList::Apply(const FinishListEdit& edit) {
     if (edit.renumber) Renumber();
 }
 
+void FinishList::MarkUnconfirmed(int index) {
+    assert(index >= 0 && index < Count() && unconfirmed_ == -1);
+    unconfirmed_ = index;
+    if (observer_ != nullptr) observer_->LinesReplaced(index, Span(index, 1));
+}
+
 bool FinishList::Unconfirmed(int index) const {
     assert(index >= 0 && index < Count());
     return index == unconfirmed_;

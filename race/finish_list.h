@@ -87,6 +87,11 @@ public:
     bool Unconfirmed(int index) const;
     // The index of that line; -1 when there is none.
     int UnconfirmedLine() const { return unconfirmed_; }
+    // Line `index` is Unconfirmed from now on: a line that was, when an
+    // earlier run loaded it, and that nobody corrected since. Told to the
+    // observer as a replacement of the line. REQUIRES: 0 <= index < Count(),
+    // and no line is Unconfirmed.
+    void MarkUnconfirmed(int index);
 
     int Selection() const { return selection_; }
     // REQUIRES: -1 <= index < Count().

@@ -81,7 +81,7 @@ void RaceFiles::Remember(std::string_view name, Known& known, std::string& conte
 }
 
 void RaceFiles::RememberFinishList(std::size_t lines, std::uint64_t size) {
-    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, 0, lines, size};
+    finish_ = {folder_.Identify(kFinishFileName), std::nullopt, false, lines, size};
     if (!finish_.identity || finish_.identity->size != size) finish_ = {};
 }
 
@@ -191,45 +191,52 @@ void RaceFiles::WriteStart(TimeOfDay start) {
     StoreStart(content);
 }
 
-void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) {
-    // The list as last read or saved comes first, the new lines after it.
-    SaveFinish(lines, nullptr, std::span(lines).first(std::min(finish_.lines, lines.size())));
-}
+void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) { SaveFinish(lines, nullptr); }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit) {
-    SaveFinish(lines, &edit, lines);
+    SaveFinish(lines, &edit);
 }
 
-void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit,
-                           std::span<const std::string> saved) {
-    // Without a text kept, the file held the text of `saved`, the list as
-    // last read or saved, when their counts of lines agree; their sizes must
-    // agree too before a file changed meanwhile is compared with it.
-    const bool listed = !finish_.text && saved.size() == finish_.lines;
-    if (const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity)) {
-        const bool written = finish_.text
-                                 ? std::string_view(*finish_.text).substr(0, finish_.listed).starts_with(*found)
-                                 : finish_.identity && listed && FinishText(saved).Size() == finish_.size &&
-                                       FinishText(saved).StartsWith(*found);
-        if (!written) KeepAsBackup(kFinishStem, *found);
-        finish_ = {};
+FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<std::string>& found,
+                            std::span<const std::string> lines, const FinishListEdit* edit) {
+    // The list as last read or saved comes first, any new lines after it.
+    // Without a text kept, the file held the text of `saved` when their
+    // counts of lines agree; their sizes must agree too before a file changed
+    // meanwhile is compared with it.
+    const std::span<const std::string> saved = lines.first(std::min(known.lines, lines.size()));
+    const bool listed = known.identity && !known.text && saved.size() == known.lines;
+    FinishSave save;
+    if (found) {
+        // Someone else changed the file: it is replaced, and kept first
+        // unless it holds only what was written here.
+        const bool written =
+            known.text ? !known.keep && known.text->starts_with(*found)
+                       : listed && FinishText(saved).Size() == known.size && FinishText(saved).StartsWith(*found);
+        if (!written && !found->empty()) save.backup = *found;
+        return save;
     }
-    const bool torn = finish_.text && finish_.listed < finish_.text->size();
-    if (torn) KeepAsBackup(kFinishStem, *finish_.text);
+    const FinishText text(lines, edit);
+    if (known.text && known.keep) {
+        // Nothing may go on after what a torn write left.
+        save.backup = *known.text;
+    } else if (known.text) {
+        save.append = text.After(*known.text);
+    } else if (listed && (edit == nullptr || saved.size() == lines.size())) {
+        save.append = text.GrowthOver(saved.size());
+    }
+    return save;
+}
+
+void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit) {
+    const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity);
+    const FinishSave save = DecideFinishSave(finish_, found, lines, edit);
+    if (!save.backup.empty()) KeepAsBackup(kFinishStem, save.backup);
 
     const FinishText text(lines, edit);
-    std::optional<std::string> growth;
-    if (torn) {
-        // Nothing may go on after what a torn write left.
-    } else if (finish_.text) {
-        growth = text.After(*finish_.text);
-    } else if (finish_.identity && listed) {
-        growth = text.GrowthOver(saved.size());
-    }
     std::uint64_t size = 0;
-    if (growth) {
-        folder_.Append(kFinishFileName, *growth);
-        size = (finish_.text ? finish_.text->size() : finish_.size) + growth->size();
+    if (save.append) {
+        folder_.Append(kFinishFileName, *save.append);
+        size = (finish_.text ? finish_.text->size() : finish_.size) + save.append->size();
     } else {
         folder_.Replace(kFinishFileName, [&](DurableFolder::Text& file) {
             text.ForEachPiece([&](std::string_view piece) {
@@ -247,7 +254,10 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
     std::string content;
     if (!folder_.Read(kFinishFileName, content)) {
-        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt.");
+        throw RaceError("Het aankomstbestand " + FinishFilePath() +
+                        " ontbreekt.\n\nZet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt) of de "
+                        "finish.txt uit de noodkopie terug als finish.txt en start het programma opnieuw. Of start "
+                        "het programma opnieuw en kies OK voor een nieuwe wedstrijd.");
     }
     std::optional<std::string> decoded;
     const std::string_view text = FileText(content, decoded);
@@ -256,7 +266,6 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     // As written here: no byte-order mark, each line + CR LF.
     bool crLf = !decoded && text.size() == content.size();
     std::size_t begin = 0;
-    std::size_t lastBegin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
@@ -264,30 +273,34 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
         if (end == std::string_view::npos) end = text.size();
         if (end > begin && text[end - 1] == '\r') --end;
         lines.emplace_back(text.substr(begin, end - begin));
-        lastBegin = begin;
         begin = next;
     }
-    // What a power cut may have left of the last append.
+    // What a power cut may have left of the last append, or an editor of a
+    // file it could not save whole (UTF-16 cut inside a character): a last
+    // line with anything a finish line cannot hold.
     FinishFileEnd found;
-    std::size_t listed = content.size();
+    bool keep = false;
     if (!lines.empty()) {
         const bool ended = text.ends_with('\n');
-        if (lines.back().find('\0') != std::string::npos || (!ended && !IsWholeFinishLine(lines.back()))) {
+        if (!InLineFormat(lines.back()) || (!ended && !IsWholeFinishLine(lines.back()))) {
             found.torn = std::move(lines.back());
             lines.pop_back();
-            listed = content.size() - text.size() + lastBegin;
+            keep = true;
         } else {
             found.lastUnended = !ended;
         }
     }
+    // An earlier line edited by hand keeps its place and columns, but never
+    // hands on a byte that processing cannot read; the file as found is kept.
+    for (std::string& line : lines) keep = KeepToLineFormat(line) || keep;
     if (tail != nullptr) *tail = found;
     if (!identity) return lines;
     // A file in the list's order, as written here, is the list's text: the
     // lines returned hold it, and the first new finish is an append.
-    if (crLf && !found.torn && InListOrder(lines)) {
-        finish_ = {identity, std::nullopt, 0, lines.size(), content.size()};
+    if (crLf && !keep && InListOrder(lines)) {
+        finish_ = {identity, std::nullopt, false, lines.size(), content.size()};
     } else {
-        finish_ = {identity, std::move(content), listed, 0, 0};
+        finish_ = {identity, std::move(content), keep, 0, 0};
     }
     return lines;
 }

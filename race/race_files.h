@@ -20,17 +20,53 @@ namespace tavrel {
 // RaceFiles::ReadFinishLines. The program ends every line it writes with CR
 // LF, and a power cut can tear only the append in flight (a rewrite goes
 // through a temporary file): it may leave a prefix of the line, or the file
-// made longer with zeros where the line's bytes never arrived.
+// made longer with zeros where the line's bytes never arrived. An editor
+// may leave a UTF-16 file cut inside a character.
 struct FinishFileEnd {
-    // The last line as found when it is such a torn write: it holds a NUL
-    // byte, or it has no line end and is not a whole finish line
-    // (IsWholeFinishLine). It is left out of the lines read; nothing when
-    // there is none.
+    // The last line as found when it is such a torn write: it holds anything
+    // but what a finish line may hold (InLineFormat), or it has no line end
+    // and is not a whole finish line (IsWholeFinishLine). It is left out of
+    // the lines read; nothing when there is none.
     std::optional<std::string> torn;
     // Whether the last line read has no line end. It is whole, and kept: a
     // hand-edited file may end so, but so does a write cut inside the bib.
     bool lastUnended = false;
 };
+
+// What the program knows of the finish file since it last read or wrote it,
+// kept without a copy of its text once that text is the list's: the list
+// itself then holds it.
+struct KnownFinishFile {
+    std::optional<FileSystem::Identity> identity;  // nothing: not known
+    // The text as read, when it is not exactly the list's text.
+    std::optional<std::string> text;
+    // Whether `text` holds what the lines read leave out or changed (a torn
+    // last line, bytes outside the line format): it is kept as a backup
+    // before the file is first replaced.
+    bool keep = false;
+    // Else the file is the list's text: so many lines, so many bytes.
+    std::size_t lines = 0;
+    std::uint64_t size = 0;
+};
+
+// How a save of the finish file goes.
+struct FinishSave {
+    // What to keep as a backup before the file changes; empty: nothing.
+    std::string_view backup;
+    // What to append to the file; nothing: the file is replaced whole.
+    std::optional<std::string> append;
+};
+
+// How to save `lines` with `edit` made (none: as they are) over a finish
+// file `known`, which is `found` now when it is no longer that file (empty
+// when gone) and nothing when it still is. Appends only when the file is
+// known and unchanged, and the new text is the old one with more at its end.
+// Keeps a backup of a file changed by someone else unless it holds only what
+// was written here, and of a file read with something the list left out or
+// changed. The backup refers to `known` or `found`.
+// REQUIRES: as RaceFiles::SaveFinishList.
+FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<std::string>& found,
+                            std::span<const std::string> lines, const FinishListEdit* edit);
 
 // The two race files in the program's directory, which carry a race across
 // restarts and hand on its result:
@@ -84,26 +120,22 @@ public:
     std::optional<TimeOfDay> ReadStart();
     void WriteStart(TimeOfDay start);
 
-    // The finish file becomes the list, each line + CR LF. When the list only
-    // grew at its end since the file was last read or saved here, and the
-    // file is still that one, the new lines are appended; else the whole file
-    // is replaced. So the first change after reading a file that is not
-    // exactly the list (other line ends, lines out of order, a byte-order
-    // mark, UTF-16, a torn last line) writes it out as the list. REQUIRES:
-    // after a save here, `lines` starts with the list as saved; after a read,
-    // with the lines read.
+    // The finish file becomes the list, each line + CR LF, or the list with
+    // `edit` made (FinishText(lines, &edit)), so that the file can take a
+    // change before the list does. How: DecideFinishSave. So the first change
+    // after reading a file that is not exactly the list (other line ends,
+    // lines out of order, a byte-order mark, UTF-16, a torn last line) writes
+    // it out as the list. REQUIRES: `lines` starts with the list as last
+    // saved here, or as FinishList::Load made it of the lines last read here;
+    // any lines after those are new.
     void SaveFinishList(const std::vector<std::string>& lines);
-    // The same for `lines` with `edit` made: the file becomes
-    // FinishText(lines, &edit), so it can take a change before the list
-    // does. REQUIRES: after a save here, `lines` is the list as saved; after
-    // a read, the list FinishList::Load makes of the lines read.
     void SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit);
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
-    // room for at least `room` lines; what else its end
-    // holds goes to `tail`, if given. A torn last line is left out, and the
-    // file as found is kept as a backup when the first save replaces it.
-    // Reading changes nothing.
+    // room for at least `room` lines; what else its end holds goes to `tail`,
+    // if given. A torn last line is left out; an earlier line is read as
+    // KeepToLineFormat makes it. Either way the file as found is kept as a
+    // backup when the first save replaces it. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0, FinishFileEnd* tail = nullptr);
 
     // Whether the file is still the one last read or written here: the same
@@ -123,21 +155,6 @@ private:
         std::optional<std::string> content;
         std::optional<FileSystem::Identity> identity;
     };
-    // The same for the finish file, which is kept without a copy of its text
-    // once that text is the list's: the list itself then holds it.
-    struct KnownFinish {
-        std::optional<FileSystem::Identity> identity;  // nothing: not known
-        // The text as read, when it is not exactly the list's text.
-        std::optional<std::string> text;
-        // How much of `text` the lines read hold: all of it but a torn last
-        // line, which is no line of the list and is kept as a backup before
-        // the file is first replaced.
-        std::size_t listed = 0;
-        // Else the file is the list's text: so many lines, so many bytes.
-        std::size_t lines = 0;
-        std::uint64_t size = 0;
-    };
-
     void Ensure(std::string_view name);
     // The file's content, or nothing when it does not exist.
     std::optional<std::string> ReadAndRemember(std::string_view name, Known& known);
@@ -155,15 +172,13 @@ private:
     // it was empty.
     void KeepAsBackup(std::string_view stem, std::string_view found);
     void StoreStart(std::string& content);
-    // `saved`: the part of `lines` that is the list as last read or saved.
-    void SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit,
-                    std::span<const std::string> saved);
+    void SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit);
     int FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems);
 
     DurableFolder folder_;
     Clock& clock_;
     Known start_;
-    KnownFinish finish_;
+    KnownFinishFile finish_;
 };
 
 // The file's text without the UTF-8 byte-order mark an editor may have put

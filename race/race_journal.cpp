@@ -5,7 +5,6 @@
 
 #include "race/failure_reason.h"
 #include "race/journal_lines.h"
-#include "race/journal_start.h"
 
 namespace tavrel {
 
@@ -20,14 +19,13 @@ RaceJournal::RaceJournal(const DataFolder& data, Clock& clock, const std::string
     if (data.Present()) path_ = JoinPath(dataFolder_, JournalFileName(raceFolder));
 }
 
-std::optional<LocalTime> RaceJournal::RecordedStart() const try {
-    if (path_.empty()) return std::nullopt;
+std::string RaceJournal::Text() const try {
     std::string text;
-    if (fs_->ReadFile(path_, text)) return std::nullopt;
-    return journal::LastStart(text, raceFolder_);
+    if (path_.empty() || fs_->ReadFile(path_, text)) return {};
+    return text;
 } catch (const std::exception&) {
     // Too big to hold, say: the start file's time of day will do.
-    return std::nullopt;
+    return {};
 }
 
 void RaceJournal::Write(std::string_view entry) {

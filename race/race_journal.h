@@ -36,11 +36,11 @@ public:
     // The journal file's full path; empty when the journal is off.
     const std::string& Path() const { return path_; }
 
-    // The full moment of the last start the journal file records now
-    // (journal_start.h), for a resume to take before this run writes to it;
-    // nothing when the journal is off, missing or cannot be read. Never
-    // throws: a journal is no reason to stop a resume.
-    std::optional<LocalTime> RecordedStart() const;
+    // The journal file's text as it is now, for a resume to read before this
+    // run writes to it (the start's moment, journal_start.h; a line still
+    // unconfirmed); empty when the journal is off, missing or cannot be read.
+    // Never throws: a journal is no reason to stop a resume.
+    std::string Text() const;
 
     // Appends one line per entry, stamped with the clock's time, in one write.
     void Write(std::string_view entry);

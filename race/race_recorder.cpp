@@ -1,11 +1,15 @@
 #include "race/race_recorder.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "race/emergency_copy.h"
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
+#include "race/journal_start.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -14,8 +18,31 @@ namespace {
 
 RaceError TooManyFinishes() {
     return RaceError("Er kunnen niet meer dan " + std::to_string(RaceRecorder::kMaxFinishes) +
-                     " aankomsten genoteerd worden.");
+                     " aankomsten genoteerd worden. Noteer de volgende aankomsten op papier.");
 }
+
+// The highest sequence number on the lines; 0 for none, INT_MAX for one
+// past what an int holds.
+int HighestNumber(const std::vector<std::string>& lines) {
+    int highest = 0;
+    for (const std::string& line : lines) {
+        int number = 0;
+        const std::errc error = std::from_chars(line.data(), line.data() + line.size(), number).ec;
+        if (error == std::errc::result_out_of_range) return INT_MAX;
+        if (error == std::errc() && number > highest) highest = number;
+    }
+    return highest;
+}
+
+// What the operator does once a change of a running race failed, with the
+// list in the emergency copy or without one.
+constexpr const char* kWithCopy =
+    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier. Los het probleem op, of kies een map waarin "
+    "geschreven kan worden. Kopieer dan start.txt en finish.txt uit de noodkopie naar de wedstrijdmap, start het "
+    "programma opnieuw en kies Annuleren om verder te gaan.";
+constexpr const char* kWithoutCopy =
+    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier, ook de laatste. Los het probleem op, start het "
+    "programma opnieuw en kies Annuleren om verder te gaan met het aankomstbestand (finish.txt) zoals het is.";
 
 }  // namespace
 
@@ -42,25 +69,31 @@ void RaceRecorder::PrepareRace() try {
     files_.EnsureFinishFile();
 
     const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
-    // Before this run writes to the journal.
-    const std::optional<LocalTime> recordedStart = newRace ? std::nullopt : journal_.RecordedStart();
+    // The journal as the runs before this one left it.
+    const std::string journalSoFar = newRace ? std::string() : journal_.Text();
+    const std::optional<LocalTime> recordedStart = journal::LastStart(journalSoFar, raceFolder_);
     journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
     std::optional<TimeOfDay> start;
     if (newRace) {
         stored_.Drop();
-        Pending(journal::NewRace({}));  // the backups are known once made
-        Pending(journal::NewRace(files_.ResetRaceFiles(clock_.Now())));
-        JournalPending();
+        // The backups are known once made.
+        Perform({journal::NewRace({}),
+                 [this](Action& action) { action.entry = journal::NewRace(files_.ResetRaceFiles(clock_.Now())); },
+                 std::nullopt});
         start = files_.ReadStart();
     } else {
         stored_.Take();
         start = stored_.Start();
+        // A line loaded unconfirmed stays so until it is corrected, however
+        // often the program starts again; the journal tells which it was.
+        stored_.TakeUnconfirmed(journalSoFar);
     }
 
+    highestNumber_ = HighestNumber(list_.Lines());
     if (!start) {
         if (!newRace) {
             stored_.Resumed();
-            stored_.JournalResume(journal_);
+            Note({});
         }
         display_.SetStartButtonShown(true);
         display_.ShowPhase(Phase::AwaitingStart);
@@ -76,7 +109,7 @@ void RaceRecorder::PrepareRace() try {
     }
     finishCount_ = list_.Count();
     ShowFinishCount();
-    display_.AfterShown([this] { stored_.JournalResume(journal_); });
+    display_.AfterShown([this] { Note({}); });
     display_.SetStartButtonEnabled(false);
     display_.SetStartButtonShown(false);
     display_.ShowRaceClockDisplay();
@@ -98,10 +131,12 @@ void RaceRecorder::StartRace(MonotonicTime signal) try {
     ShowElapsed(raceClock_.RaceTimeNow());
     // Lines of an earlier race must not mix with this one's.
     const LocalTime pressed = raceClock_.WallTimeAt(signal);
-    Pending(journal::Started(startTime_, pressed, {}));
-    Pending(journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now)));
-    files_.WriteStart(startTime_);
-    JournalPending();
+    Perform({journal::Started(startTime_, pressed, {}),
+             [this, now, pressed](Action& action) {
+                 action.entry = journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now));
+                 files_.WriteStart(startTime_);
+             },
+             std::nullopt});
     display_.SetStartButtonShown(false);
     display_.ShowBibField();
     display_.FocusBibField();
@@ -113,22 +148,24 @@ void RaceRecorder::StartRace(MonotonicTime signal) try {
 void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, raceClock_.Monotonic().Now()); }
 
 void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) try {
-    // The key press is the finish.
-    CountOneMore();
+    // The key press is the finish. Its number is above every number the list
+    // holds, lines deleted by hand included.
+    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
+    const int number = std::max(highestNumber_, finishCount_) + 1;
+    if (number > kMaxFinishes) throw TooManyFinishes();
     elapsedTime_ = raceClock_.RaceTimeAt(pressed);
-    const std::string line = ComposeFinishLine(finishCount_, elapsedTime_);
+    const std::string line = ComposeFinishLine(number, elapsedTime_);
     std::string withBib = bib.empty() ? line : WithBib(line, bib);
     // The new line is the last one, unless the file was edited by hand. One
     // write puts it on disk with its bib, so that a crash can never keep the
     // finish and lose its bib: an append when the line is the last one, else
     // the whole file with the line in its place.
     const int at = list_.PlaceFor(line);
-    Pending(journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
-            FinishListEdit{FinishListEdit::Kind::Insert, at, withBib});
-    files_.SaveFinishList(list_.Lines(), *pending_->edit);
-    // On disk: now the display.
-    list_.InsertAt(at, std::move(withBib));
-    JournalPending();
+    Perform({journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
+             {},
+             FinishListEdit{FinishListEdit::Kind::Insert, at, std::move(withBib)}});
+    ++finishCount_;
+    highestNumber_ = number;
     Select(at);
     ShowFinishCount();
     if (!bib.empty()) display_.ClearBibField();
@@ -153,53 +190,35 @@ void RaceRecorder::SelectLine(int index) {
 }
 
 void RaceRecorder::WindowDeactivated() {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::WindowInactive(raceClock_.RaceTimeNow()));
+    if (raceRunning_) Note(journal::WindowInactive(raceClock_.RaceTimeNow()));
 }
 
 void RaceRecorder::WindowActivated() {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::WindowActive(raceClock_.RaceTimeNow()));
+    if (raceRunning_) Note(journal::WindowActive(raceClock_.RaceTimeNow()));
 }
 
-void RaceRecorder::KeptAwake(std::string_view how) {
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::KeptAwake(how));
-}
+void RaceRecorder::KeptAwake(std::string_view how) { Note(journal::KeptAwake(how)); }
 
-void RaceRecorder::SleepNotPrevented(std::string_view why) {
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::SleepNotPrevented(why));
-}
+void RaceRecorder::SleepNotPrevented(std::string_view why) { Note(journal::SleepNotPrevented(why)); }
 
 void RaceRecorder::PowerSourceChanged(std::optional<BatteryState> battery) {
-    stored_.JournalResume(journal_);
     if (!battery) {
-        journal_.Write(journal::PowerUnknown());
+        Note(journal::PowerUnknown());
     } else if (battery->onBattery) {
-        journal_.Write(journal::PowerOnBattery(battery->percent));
+        Note(journal::PowerOnBattery(battery->percent));
     } else {
-        journal_.Write(journal::PowerOnMains());
+        Note(journal::PowerOnMains());
     }
 }
 
-void RaceRecorder::BatteryLow(int percent) {
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::BatteryLow(percent));
-}
+void RaceRecorder::BatteryLow(int percent) { Note(journal::BatteryLow(percent)); }
 
 void RaceRecorder::SleepComing() {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::SleepComing(raceClock_.RaceTimeNow()));
+    if (raceRunning_) Note(journal::SleepComing(raceClock_.RaceTimeNow()));
 }
 
 void RaceRecorder::Slept(MonotonicTime from, MonotonicTime to) {
-    if (!raceRunning_) return;
-    stored_.JournalResume(journal_);
-    journal_.Write(journal::Slept(raceClock_.RaceTimeAt(from), raceClock_.RaceTimeAt(to)));
+    if (raceRunning_) Note(journal::Slept(raceClock_.RaceTimeAt(from), raceClock_.RaceTimeAt(to)));
 }
 
 void RaceRecorder::AttachBib(const std::string& bib) try {
@@ -248,22 +267,26 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(FinishListEdit edit, std::string entry) {
-    Pending(std::move(entry), std::move(edit));
-    files_.SaveFinishList(list_.Lines(), *pending_->edit);
-    list_.Apply(*pending_->edit);
-    JournalPending();
-}
+void RaceRecorder::Correct(FinishListEdit edit, std::string entry) { Perform({std::move(entry), {}, std::move(edit)}); }
 
-void RaceRecorder::Pending(std::string entry, std::optional<FinishListEdit> edit) {
+void RaceRecorder::Perform(Action action) {
     // Before this action's change: the resume's lines are the list as loaded.
     stored_.JournalResume(journal_);
-    pending_ = Action{std::move(entry), std::move(edit)};
-}
-
-void RaceRecorder::JournalPending() {
+    pending_ = std::move(action);
+    if (pending_->write) {
+        pending_->write(*pending_);
+    } else {
+        files_.SaveFinishList(list_.Lines(), *pending_->edit);
+    }
+    // On disk: now the list, and so the display.
+    if (pending_->edit) list_.Apply(*pending_->edit);
     journal_.Write(pending_->entry);
     pending_.reset();
+}
+
+void RaceRecorder::Note(const std::string& entry) {
+    stored_.JournalResume(journal_);
+    if (!entry.empty()) journal_.Write(entry);
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
@@ -276,16 +299,21 @@ void RaceRecorder::Rescue(const std::exception& error) {
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
         if (!data_.Present()) {
-            message += "\n\nEr is geen noodkopie van de lijst gemaakt: er is geen map voor gegevens.";
+            message +=
+                "\n\nEr is geen noodkopie van de lijst gemaakt: de gegevensmap van deze gebruiker is niet te "
+                "vinden.";
+            message += kWithoutCopy;
         } else {
             try {
                 const std::string folder = WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(),
                                                               pending_ ? pending_->edit : std::nullopt);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
                            " (start.txt en finish.txt).";
+                message += kWithCopy;
                 entries.push_back(journal::EmergencyCopy(folder));
             } catch (const std::exception& copyError) {
                 message += "\n\nOok de noodkopie van de lijst is mislukt: " + std::string(copyError.what());
+                message += kWithoutCopy;
                 entries.push_back(journal::EmergencyCopyFailed(copyError.what()));
             }
         }
@@ -297,6 +325,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
 
 void RaceRecorder::AfterRenumbering() {
     finishCount_ = list_.Count();
+    highestNumber_ = finishCount_;
     ShowFinishCount();
     Select(finishCount_ - 1);
 }
@@ -311,11 +340,6 @@ void RaceRecorder::ShowFinishCount() { display_.ShowCounter(std::to_string(finis
 void RaceRecorder::ShowElapsed(int raceTime) {
     elapsedTime_ = raceTime;
     display_.ShowRaceClock(TimeText(elapsedTime_));
-}
-
-void RaceRecorder::CountOneMore() {
-    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
-    ++finishCount_;
 }
 
 }  // namespace tavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,23 +53,12 @@ public:
     RaceRecorder& operator=(const RaceRecorder&) = delete;
 
     // Once, before the window is shown: creates missing race files, asks the
-    // start-up question, and either awaits the start or resumes the stored race.
-    // While the question is open the stored race is read into the list, as a
-    // resume takes it, so that the answer "Annuleren" finds it ready; nothing
-    // on disk changes before the answer. A resume takes the race files as
-    // they are at the answer: one that changed since is read again. What
-    // goes wrong reading shows at the resume only, as the resume's own error;
-    // a new race drops what was read.
-    //
-    // The journal's record of a resume of a started race (HERVAT and one
-    // GELADEN line per finish line, some 2 MB at 30 000 lines) is written
-    // once the window is on screen (RaceDisplay::AfterShown): nothing on the
-    // screen waits for it, and the journal guards against a lost medium, not
-    // a crash of these milliseconds. Every journaled action writes it first
-    // if it is still to be written, before the action changes anything, so
-    // the journal keeps its order (the start-up line with the answer, the
-    // resume, its lines, then the actions) and a key pressed meanwhile keeps
-    // the moment of its press.
+    // start-up question, and either awaits the start or resumes the race the
+    // files hold at the answer. The stored race is read while the question is
+    // open, changing nothing on disk; what goes wrong reading shows at the
+    // resume. The journal's record of a resume (some 2 MB at 30 000 lines)
+    // waits until the window is shown, or until the first action, which
+    // writes it first so that the journal keeps its order.
     void PrepareRace();
     // The start signal, given at the monotonic moment `signal` (the press
     // of the key or the button), or now. REQUIRES: awaiting start.
@@ -132,12 +122,22 @@ private:
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
     [[noreturn]] void Rescue(const std::exception& error);
-    // What the action about to write its race files is: its journal line and,
-    // for a change of the list, its edit, which the list takes only once the
-    // files have.
-    void Pending(std::string entry, std::optional<FinishListEdit> edit = std::nullopt);
-    // Journals the pending action, whose race files have just been written.
-    void JournalPending();
+    // One action of the race: its journal line, its write of the race files
+    // (none: the finish file takes the edit) and, for a change of the list,
+    // its edit, which the list takes only once the files have. The write may
+    // complete the line with what it learns (the name of a backup).
+    struct Action {
+        std::string entry;
+        std::function<void(Action&)> write;
+        std::optional<FinishListEdit> edit;
+    };
+    // Every action goes this way, in this order: the resume's record if it is
+    // still due, the write, the list, the journal's line. A failure leaves
+    // the action pending for Rescue.
+    void Perform(Action action);
+    // The resume's record if it is still due, then `entry` (none: empty), for
+    // what changes nothing on disk.
+    void Note(const std::string& entry);
     TimeOfDay Now();
     // The correction on disk first, then in the list and so on the display.
     void Correct(FinishListEdit edit, std::string entry);
@@ -147,7 +147,6 @@ private:
     void Select(int index);
     void ShowFinishCount();
     void ShowElapsed(int raceTime);
-    void CountOneMore();
 
     RaceDisplay& display_;
     Clock& clock_;
@@ -156,13 +155,8 @@ private:
     DataFolder data_;
     RaceFiles files_;
     RaceJournal journal_;
-    // The action whose race files are being written (Pending): on a failure
-    // it is journaled before the failure, and its edit made in the emergency
-    // copy.
-    struct Action {
-        std::string entry;
-        std::optional<FinishListEdit> edit;
-    };
+    // The action being performed: on a failure it is journaled before the
+    // failure, and its edit made in the emergency copy.
     std::optional<Action> pending_;
     FinishList list_;
     // The race the race files held at the start-up, which a resume takes up.
@@ -172,6 +166,8 @@ private:
     int elapsedTime_ = 0;
     bool raceRunning_ = false;
     int finishCount_ = 0;  // 0 .. kMaxFinishes
+    // The highest sequence number in the list: the next finish goes above it.
+    int highestNumber_ = 0;
 };
 
 }  // namespace tavrel

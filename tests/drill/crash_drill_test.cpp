@@ -127,7 +127,11 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
                 const bool before = *finish == reference.finishFiles[done];
                 const bool after = done < kActions && *finish == reference.finishFiles[done + 1];
                 ASSERT_TRUE(before || after) << "after action " << done << " the finish file holds:\n" << *finish;
-                if (WIFSIGNALED(killed.status) && done < kActions) ++cutMidAction;
+                // Cut inside the next action, as the files show: its rewrite
+                // begun (the temporary file is there), or its change on disk
+                // before the driver could report it.
+                const bool begun = dir.Read("tavrel.tmp").has_value() || (after && !before);
+                if (WIFSIGNALED(killed.status) && done < kActions && begun) ++cutMidAction;
             } else {
                 // Cut before START was complete: no race, or a started one with no finishes.
                 EXPECT_TRUE(!start || start->empty() || *start == reference.startFile) << *start;
@@ -152,10 +156,10 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
             EXPECT_FALSE(dir.Read("tavrel.tmp"));
         }
     }
-    std::cout << kills << " kills, " << cutMidAction << " during the race, " << temporariesLeft
+    std::cout << kills << " kills, " << cutMidAction << " inside an action, " << temporariesLeft
               << " left a temporary file, removed at the restart\n";
-    // Kills that all land before START or after the last action try nothing
-    // of what the drill is for.
+    // Kills that all land between actions, before START or after the last
+    // action try nothing of what the drill is for.
     EXPECT_GT(cutMidAction, 0) << "no kill landed in the middle of an action";
 }
 

@@ -28,19 +28,32 @@ BOM = b"\xef\xbb\xbf"
 MOMENTS = [("2026-03-14 10:00:00", b"0:30:00"), ("2026-03-15 00:10:00", b"14:40:00")]
 
 
-# A whole finish line: number, two spaces, race time and, if it goes on, two spaces before the bib.
-WHOLE = re.compile(rb"\d+  \d{1,5}:[0-5]\d:[0-5]\d(  .*)?", re.DOTALL)
+# A whole finish line: number, two spaces, race time and blanks or, if it goes on, two spaces before the bib.
+WHOLE = re.compile(rb"\d+  \d{1,5}:[0-5]\d:[0-5]\d( *|  .*)", re.DOTALL)
+# What a finish line may hold.
+LINE_FORMAT = re.compile(rb"[0-9 :]*")
 
 
 def torn(content):
-    """Whether the last line is torn: it holds a NUL byte, or it has no line end and is not whole."""
+    """Whether the last line is torn: a byte outside the line format, or no line end and not whole."""
     text = content[len(BOM):] if content.startswith(BOM) else content
     if not text:
         return False
     ended = text.endswith(b"\n")
     last = (text[:-1] if ended else text).rsplit(b"\n", 1)[-1]
     last = last[:-1] if last.endswith(b"\r") else last
-    return b"\0" in last or (not ended and not WHOLE.fullmatch(last))
+    return not LINE_FORMAT.fullmatch(last) or (not ended and not WHOLE.fullmatch(last))
+
+
+def in_line_format(line):
+    """An earlier line as the program reads it: each character outside the line format one space."""
+    kept, in_character = bytearray(), False
+    for byte in line:
+        continues = in_character and 0x80 <= byte < 0xC0
+        in_character = byte >= 0x80
+        if not continues:
+            kept += bytes([byte]) if LINE_FORMAT.fullmatch(bytes([byte])) else b" "
+    return bytes(kept)
 
 
 def read_file(path):
@@ -48,8 +61,8 @@ def read_file(path):
         return f.read()
 
 
-def loaded_lines(content):
-    """The lines the program reads from a finish file: LF or CR LF ends, no byte-order mark, no torn last line."""
+def raw_lines(content):
+    """The lines of a finish file as they stand: LF or CR LF ends, no byte-order mark, no torn last line."""
     is_torn = torn(content)
     if content.startswith(BOM):
         content = content[len(BOM):]
@@ -58,6 +71,11 @@ def loaded_lines(content):
         lines.pop()
     lines = [line[:-1] if line.endswith(b"\r") else line for line in lines]
     return lines[:-1] if is_torn else lines
+
+
+def loaded_lines(content):
+    """The lines the program reads from a finish file: raw_lines, each outside the line format read as spaces."""
+    return [in_line_format(line) for line in raw_lines(content)]
 
 
 def numbered(count):
@@ -79,7 +97,7 @@ ROWS = [
     ("finish: byte-order mark", START, BOM + FINISH, True),
     ("finish: NUL and odd bytes", START, b"001  0:1\x002:07\r\n\xff\xfe\x01\x7f\r\n003  0:13:00\r\n", True),
     ("finish: torn last line", START, FINISH + b"003  0:1", True),
-    ("finish: torn before the bib", START, FINISH + b"003  0:13:00 ", True),
+    ("finish: a blank after the time, no line end", START, FINISH + b"003  0:13:00 ", True),
     ("finish: zeros at the end", START, FINISH + b"\0" * 14, True),
     ("finish: zeros, then the end of the line", START, FINISH + b"\0" * 7 + b"13:00\r\n", True),
     ("finish: no line end", START, FINISH + b"003  0:13:00  4", True),
@@ -129,7 +147,9 @@ class HostileFiles(unittest.TestCase):
                     self.assertFalse(after.startswith(BOM))
                     self.assertEqual(race.read("start.txt"), start)
                     kept = [read_file(name) for name in glob.glob(os.path.join(folder, "finish-*.txt"))]
-                    self.assertEqual(kept, [finish] if torn(finish) else [], "the file as found kept when torn")
+                    changed = torn(finish) or loaded_lines(finish) != raw_lines(finish)
+                    self.assertEqual(kept, [finish] if changed else [],
+                                     "the file as found kept when torn or when a line was read otherwise")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // Fuzzes the loading of a finish file and the corrections on what it held:
 // any bytes load (or end in a RaceError), loading changes nothing, and after a
-// correction the file equals the list, numbered 001, 002, ... in order.
+// correction the file equals the list, numbered 001, 002, ... in order, and
+// holds nothing but what the line format allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::string>& lines = recorder.List().Lines();
     Check(fs.files[finishPath] == AsFile(lines));
+    Check(fs.files[finishPath].find_first_not_of("0123456789 :\r\n") == std::string::npos);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Check(lines[i].starts_with(tavrel::Pad3(static_cast<int>(i + 1)) + "  "));
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "race/race_error.h"
 #include "support/case_name.h"
 #include "support/recorder_fixture.h"
@@ -37,6 +39,9 @@ struct AttachCase {
     const char* becomes;
     int selectionAfter;
 };
+
+// A row shows as its description in a failure, not as its bytes.
+void PrintTo(const AttachCase& c, std::ostream* out) { *out << c.name; }
 
 const AttachCase kAttachCases[] = {
     {"no selection changes nothing", -1, "88", -1, "", -1},
@@ -87,6 +92,8 @@ struct DeleteCase {
     int selectionAfter;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
+
 const DeleteCase kDeleteCases[] = {
     {"a middle line", 1, {"001  0:12:07", "002  0:12:40", "003  0:13:20  17", "004  0:14:05"}, 1},
     {"the last line", 4, {"001  0:12:07", "002  0:12:31  245", "003  0:12:40", "004  0:13:20  17"}, 3},
@@ -116,6 +123,8 @@ struct ChangeCase {
     int selected;
     void (*act)(RaceRecorder&);
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
 const ChangeCase kChangeCases[] = {
     {"a finish", nullptr, -1, [](RaceRecorder& r) { r.RecordFinish(""); }},
@@ -239,6 +248,8 @@ struct FailedRewriteCase {
     Op op;
     int correction;  // 0 attach, 1 delete, 2 insert
 };
+
+void PrintTo(const FailedRewriteCase& c, std::ostream* out) { *out << c.name; }
 
 const FailedRewriteCase kFailedRewriteCases[] = {
     {"attach: write", Op::Write, 0}, {"attach: rename", Op::Rename, 0}, {"delete: flush", Op::Sync, 1},

@@ -21,6 +21,10 @@ using Lines = std::vector<std::string>;
 using testing::FaultyFileSystem;
 using Op = FaultyFileSystem::Op;
 
+std::filesystem::path Utf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 class EmergencyCopy : public testing::RecorderTest {
 protected:
     EmergencyCopy() { data = {&SystemFileSystem(), dataDir.Path()}; }
@@ -165,6 +169,86 @@ TEST_F(EmergencyCopy, WhenTheCopyFailsTooTheMessageSaysSo) {
         EXPECT_NE(message.find(dir.PathOf("finish.txt")), std::string::npos) << message;
         EXPECT_NE(message.find(c.said), std::string::npos) << message;
         EXPECT_EQ(Copies(), Lines{});
+    }
+}
+
+// Every message names the file or folder, says why in Dutch, and says what
+// the operator does now.
+TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
+    const std::string finish = dir.PathOf("finish.txt");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a failed finish, with its emergency copy",
+         [this] {
+             RaceWithFinishes({{727, "245"}});
+             fs.FailOn(Op::Write, 1, std::errc::io_error);
+             recorder->RecordFinish("");
+         },
+         {finish, "staat in de noodkopie ", "noteer de aankomsten vanaf nu op papier",
+          "Kopieer dan start.txt en finish.txt uit de noodkopie naar de wedstrijdmap", "kies Annuleren"}},
+        {"a failed finish, no data folder",
+         [this] {
+             data = {};
+             RaceWithFinishes({{727, "245"}});
+             fs.FailOn(Op::Write, 1, std::errc::io_error);
+             recorder->RecordFinish("");
+         },
+         {finish, "de gegevensmap van deze gebruiker is niet te vinden", "noteer de aankomsten vanaf nu op papier",
+          "kies Annuleren"}},
+        {"a full disk during the race",
+         [this] {
+             RaceWithFinishes({{727, "245"}});
+             fs.FailOn(Op::Write, 1);
+             recorder->RecordFinish("");
+         },
+         {finish, "de schijf is vol", "Maak ruimte vrij op de schijf van " + dir.Path(),
+          "noteer de aankomsten vanaf nu op papier"}},
+        {"the finish file deleted while the question is open",
+         [this, finish] {
+             dir.Write("start.txt", "10:00:00\r\n");
+             NewRecorder();
+             display->startupChoices.push_back(StartupChoice::Resume);
+             display->whenAsked = [finish] { std::filesystem::remove(Utf8(finish)); };
+             recorder->PrepareRace();
+         },
+         {finish, "ontbreekt", "Zet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt)",
+          "kies OK voor een nieuwe wedstrijd"}},
+// Windows reports a folder opened as a file as a lack of access, which the
+// message then names as the reason; a link there needs rights of its own.
+#ifndef _WIN32
+        {"the finish file a folder",
+         [this, finish] {
+             dir.Write("start.txt", "10:00:00\r\n");
+             std::filesystem::create_directory(Utf8(finish));
+             Prepare(StartupChoice::Resume);
+         },
+         {finish, finish + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+        {"the start file a folder",
+         [this] {
+             std::filesystem::create_directory(Utf8(dir.PathOf("start.txt")));
+             Prepare(StartupChoice::Resume);
+         },
+         {dir.PathOf("start.txt") + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+        {"the finish file a link to nothing",
+         [this, finish] {
+             dir.Write("start.txt", "10:00:00\r\n");
+             std::filesystem::create_symlink(Utf8(dir.PathOf("elders.txt")), Utf8(finish));
+             Prepare(StartupChoice::Resume);
+         },
+         {finish, "snelkoppeling (link) naar een bestand dat er niet meer is",
+          "verwijder het of geef het een andere naam"}},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : dir.Names()) std::filesystem::remove_all(Utf8(dir.PathOf(name)));
+        data = {&SystemFileSystem(), dataDir.Path()};
+        const std::string message = FailureOf(c.act);
+        for (const std::string& part : c.said)
+            EXPECT_NE(message.find(part), std::string::npos) << part << "\n" << message;
     }
 }
 

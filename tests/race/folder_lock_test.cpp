@@ -133,31 +133,20 @@ TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
 
 #else
 
-// The holder for the test below, run as a process of its own: takes the lock
-// of the folder it is given, says so with a file, and waits to be ended.
-TEST(FolderLock, HolderProcess) {
-    const char* dir = std::getenv("TAVREL_LOCK_HOLDER_DIR");
-    if (dir == nullptr) GTEST_SKIP() << "run only by AKilledHolderLetsGoAtOnce";
-    const std::unique_ptr<FolderLock> held = Take(dir);
-    ASSERT_NE(held, nullptr);
-    std::ofstream(std::filesystem::path(std::string(dir)) / "holding").put('y');
-    std::this_thread::sleep_for(std::chrono::minutes(2));
-}
-
 // A holder ended as a crash would end it (TerminateProcess): the lock is
 // free at once for the restart.
 TEST(FolderLock, AKilledHolderLetsGoAtOnce) {
     TempDir dir;
     wchar_t self[MAX_PATH];
     ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0U);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=FolderLock.HolderProcess";
-    ASSERT_TRUE(::SetEnvironmentVariableA("TAVREL_LOCK_HOLDER_DIR", dir.Path().c_str()));
+    // The holder is built beside this program (lock_holder.cpp).
+    const std::filesystem::path holder = std::filesystem::path(self).replace_filename(L"lock_holder.exe");
+    std::wstring command = L"\"" + holder.wstring() + L"\" \"" + std::filesystem::path(dir.Path()).wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     const bool started =
         ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
-    ::SetEnvironmentVariableA("TAVREL_LOCK_HOLDER_DIR", nullptr);
     ASSERT_TRUE(started);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -25,46 +25,30 @@ using testing::FaultyFileSystem;
 using Op = FaultyFileSystem::Op;
 
 // The system's file system, calling `onWrite` before each write.
-class SpyFileSystem final : public FileSystem {
+class SpyFileSystem final : public testing::ForwardingFileSystem {
 public:
+    SpyFileSystem() : ForwardingFileSystem(SystemFileSystem()) {}
+
     std::function<void(std::string_view)> onWrite;
 
-    std::error_code ReadFile(const std::string& path, std::string& content) override {
-        return SystemFileSystem().ReadFile(path, content);
-    }
     std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) override {
         std::unique_ptr<WritableFile> opened;
-        if (const std::error_code error = SystemFileSystem().Open(path, mode, opened)) return error;
+        if (const std::error_code error = ForwardingFileSystem::Open(path, mode, opened)) return error;
         file = std::make_unique<File>(*this, std::move(opened));
         return {};
     }
-    std::error_code Identify(const std::string& path, Identity& identity) override {
-        return SystemFileSystem().Identify(path, identity);
-    }
-    std::error_code Rename(const std::string& from, const std::string& to) override {
-        return SystemFileSystem().Rename(from, to);
-    }
-    std::error_code SyncDirectory(const std::string& dir) override { return SystemFileSystem().SyncDirectory(dir); }
-    std::error_code Remove(const std::string& path) override { return SystemFileSystem().Remove(path); }
-    std::error_code MakeDirectory(const std::string& path) override { return SystemFileSystem().MakeDirectory(path); }
-    bool Exists(const std::string& path) override { return SystemFileSystem().Exists(path); }
 
 private:
-    class File final : public WritableFile {
+    class File final : public testing::ForwardingFile {
     public:
-        File(SpyFileSystem& fs, std::unique_ptr<WritableFile> file) : fs_(fs), file_(std::move(file)) {}
-        std::error_code Size(std::uint64_t& size) override { return file_->Size(size); }
+        File(SpyFileSystem& fs, std::unique_ptr<WritableFile> file) : ForwardingFile(std::move(file)), fs_(fs) {}
         std::error_code Write(std::string_view data) override {
             if (fs_.onWrite) fs_.onWrite(data);
-            return file_->Write(data);
+            return ForwardingFile::Write(data);
         }
-        std::error_code Truncate(std::uint64_t size) override { return file_->Truncate(size); }
-        std::error_code Sync() override { return file_->Sync(); }
-        std::error_code Close() override { return file_->Close(); }
 
     private:
         SpyFileSystem& fs_;
-        std::unique_ptr<WritableFile> file_;
     };
 };
 

@@ -42,7 +42,9 @@ using namespace std::chrono_literals;
 
 const std::string kRaceFolder = "/race";
 const std::string kHome = "/home";
-const std::string kDataFolder = JoinPath(kHome, "tavrel");  // made by the program
+// Made by the program, its parent too, as on a first run where the user's
+// data folder does not exist yet either.
+const std::string kDataFolder = JoinPath(JoinPath(kHome, "gegevens"), "tavrel");
 const std::string kStartFile = JoinPath(kRaceFolder, "start.txt");
 const std::string kFinishFile = JoinPath(kRaceFolder, "finish.txt");
 const std::string kJournal = JoinPath(kDataFolder, JournalFileName(kRaceFolder));
@@ -91,30 +93,6 @@ std::optional<std::string> UnendedLine(const std::string& text) {
     if (line.empty()) return std::nullopt;
     if (line.back() == '\r') line.pop_back();
     return line;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Whether the line is a whole finish line: a number of at least three
-// digits, two spaces, a time H:MM:SS and, maybe, two spaces and a bib.
-bool IsWholeFinishLine(std::string_view line) {
-    std::size_t at = 0;
-    while (at < line.size() && IsDigit(line[at])) ++at;
-    if (at < 3 || line.substr(at, 2) != "  ") return false;
-    at += 2;
-    const std::size_t hours = at;
-    while (at < line.size() && IsDigit(line[at])) ++at;
-    if (at == hours) return false;
-    const std::string_view clock = line.substr(at);
-    if (clock.size() < 6 || clock[0] != ':' || !IsDigit(clock[1]) || !IsDigit(clock[2]) || clock[3] != ':' ||
-        !IsDigit(clock[4]) || !IsDigit(clock[5])) {
-        return false;
-    }
-    std::string_view bib = clock.substr(6);
-    if (bib.empty()) return true;
-    if (!bib.starts_with("  ")) return false;
-    bib.remove_prefix(2);
-    return std::all_of(bib.begin(), bib.end(), IsDigit);
 }
 
 // What a restart on a disk comes to, the start-up question answered
@@ -263,7 +241,16 @@ struct CutRun {
 // Whether `content` is the file as an append of the action left it torn:
 // the file before the append, then the first bytes of the append, maybe
 // followed by zeros, no longer than the append.
-bool IsTornAppend(const std::string& content, const std::vector<PowerCutFileSystem::Appended>& appends) {
+// An append of the action cut by the power: the line in flight and how many
+// of its bytes reached the disk; zeros may follow them.
+struct TornAppend {
+    std::string line;  // without its line end
+    std::size_t arrived = 0;
+    bool zeros = false;
+};
+
+std::optional<TornAppend> TornAppendOf(const std::string& content,
+                                       const std::vector<PowerCutFileSystem::Appended>& appends) {
     for (const auto& append : appends) {
         if (!content.starts_with(append.before)) continue;
         const std::string_view rest = std::string_view(content).substr(append.before.size());
@@ -272,9 +259,12 @@ bool IsTornAppend(const std::string& content, const std::vector<PowerCutFileSyst
         while (same < rest.size() && rest[same] == append.data[same]) ++same;
         const bool zeros =
             std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(same), rest.end(), [](char c) { return c == '\0'; });
-        if (zeros) return true;
+        if (!zeros) continue;
+        std::string line = append.data;
+        if (line.ends_with("\r\n")) line.resize(line.size() - 2);
+        return TornAppend{line, same, same < rest.size()};
     }
-    return false;
+    return std::nullopt;
 }
 
 class Checker {
@@ -295,7 +285,7 @@ public:
             // What another program changed may not be on the disk yet either.
             std::vector<const Disk*> acknowledged{&after};
             for (std::size_t i = 0; i <= beforeIndex; ++i) acknowledged.push_back(&befores[i]);
-            bool torn = false;
+            std::optional<TornAppend> torn;
             if (!FilesAsAcknowledged(disk, acknowledged, appends, torn)) {
                 Add(run_.faults, step, "a race file neither as before the action nor as after it", disk);
             }
@@ -315,7 +305,7 @@ public:
                     std::to_string(resumed.lines.size()) + " lines");
             }
             if (run_.faults.size() > faultsBefore) run_.statesFailing += static_cast<std::size_t>(cutPoints);
-            if (unended && !TornLineKeptOutOfTheList(*unended, resumed, *FileOf(disk, kFinishFile))) {
+            if (unended && !TornLineKeptOutOfTheList(*unended, *torn, resumed, *FileOf(disk, kFinishFile))) {
                 Add(run_.fragments, step, "a torn last line in the list", disk, Shown(*unended));
             }
         }
@@ -330,7 +320,8 @@ private:
     // Each race file (a temporary one aside) as before the action or as
     // after it; the finish file may also be torn in an append of the action.
     static bool FilesAsAcknowledged(const Disk& disk, const std::vector<const Disk*>& acknowledged,
-                                    const std::vector<PowerCutFileSystem::Appended>& appends, bool& torn) {
+                                    const std::vector<PowerCutFileSystem::Appended>& appends,
+                                    std::optional<TornAppend>& torn) {
         std::set<std::string> paths;
         for (const auto& [path, content] : disk.files) paths.insert(path);
         for (const Disk* each : acknowledged) {
@@ -343,9 +334,11 @@ private:
                             [&](const Disk* each) { return FileOf(*each, path) == content; })) {
                 continue;
             }
-            if (path == kFinishFile && content && IsTornAppend(*content, appends)) {
-                torn = UnendedLine(*content).has_value();
-                continue;
+            if (path == kFinishFile && content) {
+                if (std::optional<TornAppend> append = TornAppendOf(*content, appends)) {
+                    if (UnendedLine(*content)) torn = std::move(append);
+                    continue;
+                }
             }
             return false;
         }
@@ -378,13 +371,16 @@ private:
         return named && withoutTemporary(resumed.disk) == withoutTemporary(disk);
     }
 
-    // A torn last line that is not a whole finish line, or that holds a NUL
-    // byte, is not among the lines: not in the list, not counted, and the
-    // next finish gets the number after the whole lines. A whole one stays.
-    static bool TornLineKeptOutOfTheList(const std::string& unended, const Resumed& resumed,
+    // A torn last line that holds the number and the time of the line in
+    // flight ("001  0:00:41", 12 characters in this race) and no NUL byte is
+    // one of the lines: only its bib may be cut. Any shorter piece is not: not
+    // in the list, not counted, and the next finish gets the number after the
+    // whole lines.
+    static bool TornLineKeptOutOfTheList(const std::string& unended, const TornAppend& torn, const Resumed& resumed,
                                          const std::string& finishFile) {
+        constexpr std::size_t kNumberAndTime = 12;
         const bool listed = std::find(resumed.lines.begin(), resumed.lines.end(), unended) != resumed.lines.end();
-        if (IsWholeFinishLine(unended)) return listed;
+        if (!torn.zeros && torn.arrived >= kNumberAndTime) return listed;
         const auto whole = static_cast<int>(std::count(finishFile.begin(), finishFile.end(), '\n'));
         return !listed && resumed.count == whole && resumed.next.starts_with(Pad3(whole + 1) + "  ");
     }

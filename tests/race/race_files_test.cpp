@@ -195,20 +195,116 @@ TEST_F(RaceFilesTest, FilesSavedAsUtf16AreReadAsTheirText) {
         std::vector<std::string> lines;
     } cases[] = {
         {"only the byte-order mark", "\xFF\xFE", {}},
-        {"a character past U+FFFF, in UTF-8",
-         Utf16(u"001  0:00:01  \U0001F3C3", true),
-         {"001  0:00:01  \xF0\x9F\x8F\x83"}},
-        {"a lone surrogate", Utf16(u"001  0:00:01  \xD83C\r\n", true), {"001  0:00:01  \xEF\xBF\xBD"}},
-        {"an odd last byte, a torn last line", Utf16("001  0:00:01\r\n", true) + "7", {"001  0:00:01"}},
+        {"a character past U+FFFF, one character",
+         Utf16(u"001  0:00:01  \U0001F3C3\r\n002  0:00:02", true),
+         {"001  0:00:01   ", "002  0:00:02"}},
         {"the marks the other way round are no UTF-16",
          "\xFE\xFE"
-         "001  0:00:01\r\n",
-         {"\xFE\xFE"
-          "001  0:00:01"}},
+         "001  0:00:01\r\n002  0:00:02\r\n",
+         {"  001  0:00:01", "002  0:00:02"}},
     };
     for (const auto& c : cases) {
         dir.Write("finish.txt", c.content);
         EXPECT_EQ(files.ReadFinishLines(), c.lines) << c.name;
+    }
+}
+
+// The end of a file an editor could not save whole, or that a hand edit
+// left: a last line with anything a finish line cannot hold is torn, left
+// out and kept with the file as found; a whole line with blanks after it is
+// whole. Whatever was found, the first save writes digits, spaces, colons
+// and CR LF only.
+TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) {
+    using Lines = std::vector<std::string>;
+    const std::string bibCut = Utf16("001  0:00:01\r\n002  0:00:02  12345678", true);
+    const std::string bibCutCrLf = Utf16("001  0:00:01\r\n002  0:00:02  1234567\r\n", true);
+    const std::string bibCutBig = Utf16("001  0:00:01\r\n002  0:00:02  12345678", false);
+    const struct {
+        const char* name;
+        std::string content;
+        Lines lines;
+        std::optional<std::string> torn;
+        bool lastUnended;
+        bool kept;  // the file as found is kept as a backup at the first save
+    } cases[] = {
+        {"UTF-16, an odd last byte inside the bib",
+         bibCut.substr(0, bibCut.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16, an odd last byte after the bib's CR",
+         bibCutCrLf.substr(0, bibCutCrLf.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\r\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16 big-endian, an odd last byte inside the bib",
+         bibCutBig.substr(0, bibCutBig.size() - 1),
+         {"001  0:00:01"},
+         "002  0:00:02  1234567\xEF\xBF\xBD",
+         false,
+         true},
+        {"UTF-16, a lone surrogate in the last line",
+         Utf16(u"001  0:00:01\r\n002  0:00:02  \xD83C\r\n", true),
+         {"001  0:00:01"},
+         "002  0:00:02  \xEF\xBF\xBD",
+         false,
+         true},
+        {"a letter in the last bib",
+         "001  0:00:01\r\n002  0:00:02  12a",
+         {"001  0:00:01"},
+         "002  0:00:02  12a",
+         false,
+         true},
+        {"a tab in the last line, ended",
+         "001  0:00:01\r\n002  0:00:02\t\r\n",
+         {"001  0:00:01"},
+         "002  0:00:02\t",
+         false,
+         true},
+        {"a blank after the time, no line end",
+         "001  0:00:01\r\n002  0:12:31 ",
+         {"001  0:00:01", "002  0:12:31 "},
+         std::nullopt,
+         true,
+         false},
+        {"blanks after the bib, no line end",
+         "001  0:00:01\r\n002  0:12:31  245  ",
+         {"001  0:00:01", "002  0:12:31  245  "},
+         std::nullopt,
+         true,
+         false},
+        {"an earlier line edited with a letter",
+         "001  0:00:01  2\xC3\xA9\r\n002  0:00:02\r\n",
+         {"001  0:00:01  2 ", "002  0:00:02"},
+         std::nullopt,
+         false,
+         true},
+        {"an earlier UTF-16 line with a lone surrogate",
+         Utf16(u"001  0:00:01  \xDC00\r\n002  0:00:02\r\n", true),
+         {"001  0:00:01   ", "002  0:00:02"},
+         std::nullopt,
+         false,
+         true},
+    };
+    const std::string backup = "finish-20261222-100000.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("finish.txt", c.content);
+        FinishFileEnd end;
+        Lines lines = files.ReadFinishLines(0, &end);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(end.torn, c.torn);
+        EXPECT_EQ(end.lastUnended, c.lastUnended);
+
+        lines.emplace_back("003  0:00:03");
+        files.SaveFinishList(lines);
+        const std::string written = dir.Read("finish.txt").value_or("");
+        EXPECT_EQ(written, AsFile(lines));
+        EXPECT_EQ(written.find_first_not_of("0123456789 :\r\n"), std::string::npos) << written;
+        EXPECT_EQ(dir.Read(backup), c.kept ? std::optional(c.content) : std::nullopt);
+        std::filesystem::remove(FromUtf8(dir.PathOf(backup)));
     }
 }
 
@@ -238,9 +334,7 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
          {"001  0:00:01", "002  0:00:02  7"}},
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
-        {"odd bytes",
-         std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21),
-         {std::string("0\0\xff\r1", 5), "002  0:00:02"}},
+        {"odd bytes", std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21), {"0   1", "002  0:00:02"}},
         {"byte-order mark",
          "\xEF\xBB\xBF"
          "001  0:00:01\r\n",
@@ -622,6 +716,53 @@ TEST_F(RaceFilesTest, AFileIsUnchangedUntilSomethingElseChangesIt) {
         fresh.SaveFinishList({"001  0:00:01", "002  0:00:02"});
         EXPECT_TRUE(fresh.StartFileUnchanged());
         EXPECT_TRUE(fresh.FinishFileUnchanged());
+    }
+}
+
+// The one decision of a save: whether a backup is kept first, and whether
+// the file takes an append or is replaced whole.
+TEST(DecideFinishSave, KeepsWhatOnlyTheFileHeldAndAppendsOnlyOntoTheListsText) {
+    using Lines = std::vector<std::string>;
+    const FileSystem::Identity file{28, 1, 7, 100};
+    const Lines two{"001  0:00:01", "002  0:00:02"};
+    const Lines three{"001  0:00:01", "002  0:00:02", "003  0:00:03"};
+    const FinishListEdit addThird{FinishListEdit::Kind::Insert, 2, "003  0:00:03"};
+    const FinishListEdit bibOnFirst{FinishListEdit::Kind::Replace, 0, "001  0:00:01  7"};
+    const KnownFinishFile listed{file, std::nullopt, false, 2, 28};
+    const KnownFinishFile readLf{file, "001  0:00:01\n002  0:00:02\n", false, 0, 0};
+    const KnownFinishFile readUnended{file, "001  0:00:01\r\n002  0:00:02", false, 0, 0};
+    const KnownFinishFile readTorn{file, "001  0:00:01\r\n002  0:00:02\r\n003  0:0", true, 0, 0};
+    const struct {
+        const char* name;
+        KnownFinishFile known;
+        std::optional<std::string> found;
+        Lines lines;
+        const FinishListEdit* edit;
+        std::string backup;
+        std::optional<std::string> append;
+    } cases[] = {
+        {"the list's text, a line added", listed, std::nullopt, three, nullptr, "", "003  0:00:03\r\n"},
+        {"the list's text, a line added as an edit", listed, std::nullopt, two, &addThird, "", "003  0:00:03\r\n"},
+        {"the list's text, a line changed", listed, std::nullopt, two, &bibOnFirst, "", std::nullopt},
+        {"the list's text, no change", listed, std::nullopt, two, nullptr, "", std::nullopt},
+        {"the list's text, lines added and an edit", listed, std::nullopt, three, &bibOnFirst, "", std::nullopt},
+        {"not known", {}, "", three, nullptr, "", std::nullopt},
+        {"not known, something there", {}, "001  0:45:00\r\n", three, nullptr, "001  0:45:00\r\n", std::nullopt},
+        {"changed, cut short", listed, "001  0:00:01\r\n", three, nullptr, "", std::nullopt},
+        {"changed, grown by someone else", listed, "001  0:00:01\r\n002  0:00:02\r\n009  0:00:09\r\n", three, nullptr,
+         "001  0:00:01\r\n002  0:00:02\r\n009  0:00:09\r\n", std::nullopt},
+        {"read with LF endings", readLf, std::nullopt, three, nullptr, "", std::nullopt},
+        {"read with LF endings, then cut short", readLf, "001  0:00:01\n", three, nullptr, "", std::nullopt},
+        {"read without its last line end", readUnended, std::nullopt, three, nullptr, "", "\r\n003  0:00:03\r\n"},
+        {"read with a torn last line", readTorn, std::nullopt, three, nullptr,
+         "001  0:00:01\r\n002  0:00:02\r\n003  0:0", std::nullopt},
+        {"read with a torn last line, then cut short", readTorn, "001  0:00:01\r\n", three, nullptr, "001  0:00:01\r\n",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const FinishSave save = DecideFinishSave(c.known, c.found, c.lines, c.edit);
+        EXPECT_EQ(save.backup, c.backup) << c.name;
+        EXPECT_EQ(save.append, c.append) << c.name;
     }
 }
 

@@ -90,15 +90,16 @@ TEST_F(Recorder, RecordFinishWithBibPutsItOnTheNewLine) {
 }
 
 TEST_F(Recorder, ABibGoesOnTheNewLineEvenWhenAHandEditedFileSortsItHigher) {
-    // Someone added a line 900 by hand; the next finish, 002, sorts above it.
+    // Someone left an empty line by hand; a line without a number sorts after
+    // every numbered one, so the next finish, 003, sorts above it.
     dir.Write("start.txt", "10:00:00\r\n");
-    dir.Write("finish.txt", "001  0:10:00\r\n900  0:20:00\r\n");
+    dir.Write("finish.txt", "001  0:10:00\r\n\r\n");
     NewRecorder();
     display->startupChoices.push_back(StartupChoice::Resume);
     recorder->PrepareRace();
     clock.Set(10, 30, 0);
     recorder->RecordFinish("31");
-    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", "900  0:20:00"}));
+    EXPECT_EQ(recorder->List().Lines(), (Lines{"001  0:10:00", "003  0:30:00  31", ""}));
     EXPECT_EQ(display->selection, 1);
     EXPECT_EQ(display->bibClears, 1) << "the field is emptied for the next runner";
     EXPECT_EQ(FinishFile(), ListAsFile());
@@ -229,8 +230,9 @@ TEST_F(Recorder, ResumeLoadsLinesInNumberOrderAndCountsThem) {
 }
 
 // An empty line in the finish file is a line like any other: it is counted,
-// the next finish is numbered after it, and the file is then the list.
-TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
+// the next finish is numbered after it, and the file is then the list. The
+// next number is never one the list holds, whatever a hand edit left.
+TEST_F(Recorder, ResumeNumbersTheNextFinishAfterEveryLineAndEveryNumber) {
     static const struct {
         const char* name;
         const char* file;
@@ -241,6 +243,10 @@ TEST_F(Recorder, ResumeOfAFileWithEmptyLinesNumbersTheNextFinishAfterThem) {
         {"an empty first line", "\r\n001  0:12:07  245\r\n", 2, "003  0:21:00"},
         {"an empty last line", "001  0:12:07\r\n002  0:12:31\r\n\r\n", 3, "004  0:21:00"},
         {"only empty lines", "\r\n\r\n", 2, "003  0:21:00"},
+        {"a line deleted by hand", "001  0:12:07\r\n002  0:12:31\r\n004  0:13:40\r\n", 3, "005  0:21:00"},
+        {"a number far above the count", "001  0:12:07\r\n010  0:12:31  7\r\n", 2, "011  0:21:00"},
+        {"one number on every line", "001  0:12:07\r\n001  0:12:31\r\n001  0:12:40\r\n", 3, "004  0:21:00"},
+        {"the placeholder's number", "001  0:12:07\r\n999  9:59:59\r\n", 2, "1000  0:21:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +321,9 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         {"a cut number", "00", nullptr, R"(AFGEBROKEN_REGEL lijn="00")"},
         {"cut after the number", "004  ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  ")"},
         {"a cut time", "004  0:", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:")"},
-        {"cut before the bib", "004  0:15:00 ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:15:00 ")"},
+        {"cut before the bib", "004  0:15:00 ", "004  0:15:00 ", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00 ")"},
+        {"a bib the line format does not allow", "004  0:15:00  2a", nullptr,
+         R"(AFGEBROKEN_REGEL lijn="004  0:15:00  2a")"},
         {"a cut bib", "004  0:15:00  2", "004  0:15:00  2", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  2")"},
         {"cut in its line end", "004  0:15:00  245\r", "004  0:15:00  245",
          R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  245")"},
@@ -376,6 +384,57 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
 // The start file holds a time of day only: at a resume the race clock takes
 // the whole days that the list shows, placeholders aside. A wall clock up to
 // an hour behind the latest line is taken as it reads, as it always was.
+// A whole last line without its line end stays unconfirmed, at every later
+// start, until someone corrects it: after a finish the file no longer shows
+// it, the journal does.
+TEST_F(Recorder, AnUnconfirmedLineStaysSoAcrossRestartsUntilCorrected) {
+    static const struct {
+        const char* name;
+        int select;  // then the correction
+        bool remove;
+        int after;  // the unconfirmed line at the next start, -1 for none
+    } cases[] = {
+        {"nothing corrected", -1, false, 1},        {"a bib put on it", 1, false, -1},
+        {"a line above it deleted", 0, true, 0},    {"the line itself deleted", 1, true, -1},
+        {"a bib put on another line", 2, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : dir.Names()) std::filesystem::remove(FromUtf8(dir.PathOf(name)));
+        testing::TempDir journal;
+        data = {&SystemFileSystem(), journal.Path()};
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", "001  0:10:00\r\n002  0:11:40  2");
+        clock.Set(10, 20, 0);
+        Prepare(StartupChoice::Resume);
+        ASSERT_EQ(recorder->List().UnconfirmedLine(), 1);
+        recorder->RecordFinish("");
+        EXPECT_EQ(FinishFile(), "001  0:10:00\r\n002  0:11:40  2\r\n003  0:20:00\r\n");
+        if (c.select != -1) {
+            recorder->SelectLine(c.select);
+            if (c.remove) {
+                recorder->DeleteLine();
+            } else {
+                recorder->AttachBib("245");
+            }
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            Prepare(StartupChoice::Resume);
+            EXPECT_EQ(recorder->List().UnconfirmedLine(), c.after) << "start " << start;
+            recorder->WindowDeactivated();  // the resume's record comes first
+            const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
+            const std::string last = record.substr(record.rfind(" HERVAT "));
+            EXPECT_EQ(last.find(" ONBEVESTIGD ") != std::string::npos, c.after != -1) << last;
+            if (c.after != -1) {
+                const std::string said = " ONBEVESTIGD regel=" + std::to_string(c.after + 1) + " lijn=\"" +
+                                         recorder->List().Line(c.after) + "\"\r\n";
+                EXPECT_NE(last.find(said), std::string::npos) << last;
+            }
+        }
+    }
+}
+
 TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
     static const struct {
         const char* name;

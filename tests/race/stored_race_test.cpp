@@ -281,5 +281,35 @@ TEST_F(StoredRace, AReadThatFailsWhileAskingIsTriedAgainAtTheAnswer) {
     }
 }
 
+TEST(UnconfirmedInJournal, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
+    const std::string stamp = "2026-12-22 10:20:00.000 ";
+    const std::string said = stamp + "ONBEVESTIGD regel=2 lijn=\"002  0:11:40  2\"\r\n";
+    static const struct {
+        const char* name;
+        std::string after;  // the journal's lines after it
+        std::optional<std::string> line;
+    } cases[] = {
+        {"nothing after it", "", "0:11:40  2"},
+        {"a finish", "AANKOMST regel=3 druktijd=10:20:00.000 wedstrijdtijd=0:20:00 borstnr= lijn=\"003  0:20:00\"",
+         "0:11:40  2"},
+        {"a bib put on it", "BORSTNR regel=2 borstnr=245 oud=\"002  0:11:40  2\" nieuw=\"002  0:11:40  245\"",
+         std::nullopt},
+        {"its bib taken off", "BORSTNR_WEG regel=2 borstnr= oud=\"002  0:11:40  2\" nieuw=\"002  0:11:40  \"",
+         std::nullopt},
+        {"a bib put on another line", "BORSTNR regel=1 borstnr=7 oud=\"001  0:10:00\" nieuw=\"001  0:10:00  7\"",
+         "0:11:40  2"},
+        {"deleted after a renumbering", "VERWIJDERD regel=1 lijn=\"001  0:11:40  2\"", std::nullopt},
+        {"another line deleted", "VERWIJDERD regel=1 lijn=\"001  0:10:00\"", "0:11:40  2"},
+        {"a new race", "NIEUW", std::nullopt},
+        {"a new start", "START start=11:00:00 druktijd=11:00:00.000", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string journal = said;
+        if (!c.after.empty()) journal.append(stamp).append(c.after).append("\r\n");
+        EXPECT_EQ(UnconfirmedInJournal(journal), c.line) << c.name;
+    }
+    EXPECT_EQ(UnconfirmedInJournal(stamp + "HERVAT start=10:00:00 regels=0\r\n"), std::nullopt) << "none journaled";
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -187,13 +187,13 @@ bool FaultyFileSystem::Fails(Op op) {
 
 std::error_code FaultyFileSystem::ReadFile(const std::string& path, std::string& content) {
     if (Fails(Op::Read)) return std::make_error_code(error_);
-    return SystemFileSystem().ReadFile(path, content);
+    return ForwardingFileSystem::ReadFile(path, content);
 }
 
 // A system file whose calls may fail as the file system was told.
-class FaultyFileSystem::File final : public WritableFile {
+class FaultyFileSystem::File final : public ForwardingFile {
 public:
-    File(FaultyFileSystem& fs, std::unique_ptr<WritableFile> file) : fs_(fs), file_(std::move(file)) {
+    File(FaultyFileSystem& fs, std::unique_ptr<WritableFile> file) : ForwardingFile(std::move(file)), fs_(fs) {
         ++fs_.openFiles_;
     }
     ~File() override {
@@ -202,75 +202,72 @@ public:
 
     std::error_code Size(std::uint64_t& size) override {
         if (fs_.Fails(Op::Size)) return fs_.Error();
-        return file_->Size(size);
+        return ForwardingFile::Size(size);
     }
 
     std::error_code Write(std::string_view data) override {
         if (fs_.Fails(Op::Write)) {
-            if (fs_.partial_) file_->Write(data.substr(0, data.size() / 2));
+            if (fs_.partial_) ForwardingFile::Write(data.substr(0, data.size() / 2));
             return fs_.Error();
         }
-        return file_->Write(data);
+        return ForwardingFile::Write(data);
     }
 
     std::error_code Truncate(std::uint64_t size) override {
         if (fs_.Fails(Op::Truncate)) return fs_.Error();
-        return file_->Truncate(size);
+        return ForwardingFile::Truncate(size);
     }
 
     std::error_code Sync() override {
         if (fs_.Fails(Op::Sync)) return fs_.Error();
-        return file_->Sync();
+        return ForwardingFile::Sync();
     }
 
     std::error_code Close() override {
         // The file is closed even when the close reports a failure.
         closed_ = true;
         --fs_.openFiles_;
-        const std::error_code result = file_->Close();
+        const std::error_code result = ForwardingFile::Close();
         if (fs_.Fails(Op::Close)) return fs_.Error();
         return result;
     }
 
 private:
     FaultyFileSystem& fs_;
-    std::unique_ptr<WritableFile> file_;
     bool closed_ = false;
 };
 
 std::error_code FaultyFileSystem::Open(const std::string& path, OpenMode mode, std::unique_ptr<WritableFile>& file) {
     if (Fails(Op::Open)) return Error();
     std::unique_ptr<WritableFile> opened;
-    if (const std::error_code error = SystemFileSystem().Open(path, mode, opened)) return error;
+    if (const std::error_code error = ForwardingFileSystem::Open(path, mode, opened)) return error;
     file = std::make_unique<File>(*this, std::move(opened));
     return {};
 }
 
 std::error_code FaultyFileSystem::Identify(const std::string& path, Identity& identity) {
     if (Fails(Op::Identify)) return std::make_error_code(error_);
-    return SystemFileSystem().Identify(path, identity);
+    return ForwardingFileSystem::Identify(path, identity);
 }
 
 std::error_code FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
     if (Fails(Op::Rename)) return std::make_error_code(error_);
-    return SystemFileSystem().Rename(from, to);
+    return ForwardingFileSystem::Rename(from, to);
 }
 
 std::error_code FaultyFileSystem::SyncDirectory(const std::string& dir) {
     if (Fails(Op::SyncDirectory)) return std::make_error_code(error_);
-    return SystemFileSystem().SyncDirectory(dir);
+    return ForwardingFileSystem::SyncDirectory(dir);
 }
 
 std::error_code FaultyFileSystem::Remove(const std::string& path) {
     if (Fails(Op::Remove)) return std::make_error_code(error_);
-    return SystemFileSystem().Remove(path);
+    return ForwardingFileSystem::Remove(path);
 }
-
-bool FaultyFileSystem::Exists(const std::string& path) { return SystemFileSystem().Exists(path); }
 
 std::error_code FaultyFileSystem::MakeDirectory(const std::string& path) {
     if (Fails(Op::MakeDirectory)) return std::make_error_code(error_);
-    return SystemFileSystem().MakeDirectory(path);
+    return ForwardingFileSystem::MakeDirectory(path);
 }
 
 }  // namespace tavrel::testing

@@ -13,7 +13,9 @@
 
 #include "race/clock.h"
 #include "race/file_system.h"
+#include "race/os/os.h"
 #include "race/race_display.h"
+#include "support/forwarding_file_system.h"
 
 namespace tavrel::testing {
 
@@ -191,8 +193,10 @@ private:
 
 // The system's file system, with one chosen call made to fail. The calls of
 // the files it opens count as its own.
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
 public:
+    FaultyFileSystem() : ForwardingFileSystem(SystemFileSystem()) {}
+
     enum class Op {
         Read,
         Open,
@@ -226,7 +230,6 @@ public:
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code SyncDirectory(const std::string& dir) override;
     std::error_code Remove(const std::string& path) override;
-    bool Exists(const std::string& path) override;
     std::error_code MakeDirectory(const std::string& path) override;
 
 private:
