@@ -24,7 +24,8 @@ HOME = "/home/operator"
 
 # $1: the unpacked package ("-": none), $2: the home folder, $3: a folder to
 # show in /opt ("-": none), $4: the folder holding the test's own folders that
-# anyone may write; then the command, run in the home folder. It is not the
+# anyone may write, $5: a folder of the home to mount a fresh tmpfs on ("-":
+# none); then the command, run in the home folder. It is not the
 # script's last command: the program stays a child of this shell, where the
 # harness finds it. /tmp goes last, since the other folders are in the real
 # one; the X server is still reached by its abstract socket.
@@ -34,6 +35,7 @@ if [ "$1" != - ]; then mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr; 
 mount -t tmpfs -o mode=0755 tmpfs /home
 mkdir {HOME}
 mount --bind "$2" {HOME}
+if [ "$5" != - ]; then mount -t tmpfs -o mode=0777 tmpfs "$5"; fi
 if [ "$3" != - ]; then
     mount -t tmpfs -o mode=0755 tmpfs /opt
     mkdir "/opt/${{3##*/}}"
@@ -42,7 +44,7 @@ fi
 mount --bind "$4/var-tmp" /var/tmp
 mount --bind "$4/shm" /dev/shm
 mount --bind "$4/tmp" /tmp
-shift 4
+shift 5
 cd {HOME}
 "$@"; exit $?
 '''
@@ -87,17 +89,19 @@ def seen_at(home, path):
     return home + path[len(HOME):]
 
 
-def as_user(home, command, package=None, shown_in_opt=None):
+def as_user(home, command, package=None, shown_in_opt=None, in_memory=None):
     """The command line that runs `command` as USER, logged in with the home
     folder `home` (made by user_home) at HOME: the default data and
     configuration folders, a runtime folder of the user's own, the test's own
     folders that anyone may write. `package`: the .deb unpacked there is
-    installed; `shown_in_opt`: that folder is at /opt/<its name>."""
+    installed; `shown_in_opt`: that folder is at /opt/<its name>; `in_memory`:
+    that folder of the home (as the program names it, made beforehand) is a
+    fresh tmpfs, gone with the run."""
     environment = ["env", "-u", "XDG_DATA_HOME", "-u", "XDG_CONFIG_HOME", "-u", "XDG_CACHE_HOME", f"HOME={HOME}",
                    f"XDG_RUNTIME_DIR={HOME}/.runtime", "PATH=/usr/local/bin:/usr/bin:/bin"]
     shared = shared_folders(os.path.dirname(home))
     return ["unshare", "-m", "sh", "-c", _SCRIPT, "sh", package or "-", home, shown_in_opt or "-", shared,
-            "setpriv", f"--reuid={USER}", f"--regid={USER}", "--clear-groups", *environment, *command]
+            in_memory or "-", "setpriv", f"--reuid={USER}", f"--regid={USER}", "--clear-groups", *environment, *command]
 
 
 def user_output(home, command, package=None):

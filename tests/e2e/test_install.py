@@ -39,8 +39,10 @@ SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
 
 def contents(folder):
-    return sorted(os.path.relpath(os.path.join(root, name), folder)
-                  for root, _, names in os.walk(folder) for name in names)
+    """The files below `folder`, but for a font cache that the system's fonts, newer than the system's own
+    cache, make any program write there: none of the program's own."""
+    found = (os.path.relpath(os.path.join(root, name), folder) for root, _, names in os.walk(folder) for name in names)
+    return sorted(path for path in found if not path.startswith(os.path.join(".cache", "fontconfig") + os.sep))
 
 
 def unescaped(value):
@@ -279,9 +281,14 @@ class Install(unittest.TestCase):
         def a_loop(home):
             os.symlink("tavrel", os.path.join(home, "tavrel"))
 
+        # A folder of the computer's memory, as /dev/shm is (the test's own /dev/shm is not).
+        in_memory = f"{installed.HOME}/Geheugen"
+
         def documents_in_memory(home):
+            os.mkdir(installed.seen_at(home, in_memory))
+            os.chown(installed.seen_at(home, in_memory), installed.USER, installed.USER)
             with open(os.path.join(home, ".config", "user-dirs.dirs"), "w", encoding="utf-8") as f:
-                f.write('XDG_DOCUMENTS_DIR="/dev/shm"\n')
+                f.write('XDG_DOCUMENTS_DIR="$HOME/Geheugen"\n')
 
         rows = [
             ("a file where the race folder goes", a_file, [],
@@ -289,7 +296,7 @@ class Install(unittest.TestCase):
             ("a link that leads round in a circle", a_loop, [],
              cannot_keep + "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + in_the_way),
             ("a documents folder that a restart empties", documents_in_memory, [],
-             "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n/dev/shm/tavrel\n\nReden: die map staat in "
+             f"De wedstrijdbestanden kunnen niet bewaard worden in de map:\n{in_memory}/tavrel\n\nReden: die map staat in "
              "het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt: de wedstrijdbestanden "
              "zouden dan verloren gaan.\n\nLaat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) "
              "naar een map op de schijf van de computer wijzen en start het programma opnieuw."),
@@ -304,7 +311,8 @@ class Install(unittest.TestCase):
                 try:
                     lay_out(home)
                     before = contents(home)
-                    launch = installed.as_user(home, [*before_command, "tavrel"], package=root)
+                    launch = installed.as_user(home, [*before_command, "tavrel"], package=root,
+                                               in_memory=in_memory if lay_out is documents_in_memory else None)
                     with Race(folder=home, copy=False, launch=launch, env=NO_BUS) as race:
                         race.window(ERROR_TITLE)
                         status = race.dismiss_error()
