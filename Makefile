@@ -5,10 +5,13 @@
 # The builds are CMakePresets.json's: default (build/), asan (build-asan/), fuzz (build-fuzz/) and
 # windows (build-windows/).
 
-# What building and running the program needs.
-# librsvg2-bin draws the icon, cmark-gfm makes the guide's page.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation librsvg2-bin cmark-gfm
-# What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon). libclang-rt-dev is the clang
+# What building and running the program needs: librsvg2-bin draws the icon, cmark-gfm makes the
+# guide's page, and with libxcb-xkb-dev the window asks the X server for detectable auto-repeat
+# (a held key under X11).
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation librsvg2-bin cmark-gfm \
+            libxcb-xkb-dev
+# What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon;
+# dbus and python3-dbusmock: the desktop's power services, mocked). libclang-rt-dev is the clang
 # runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
             dbus python3-dbusmock \
@@ -19,8 +22,6 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth x
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
-# Held keys under X11: the window asks the X server for detectable auto-repeat (xcb-xkb).
-RUN_PACKAGES += libxcb-xkb-dev
 
 .PHONY: run test deps deps-run build build-asan windows windows-configure fuzz lint lint-windows package \
         bench screenshots clean
