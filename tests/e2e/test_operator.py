@@ -176,6 +176,11 @@ class Operator(unittest.TestCase):
             rf'GELADEN regel=2 lijn="002  {t[2]}"',
         ]
         self.assertEqual(resumed[:len(journal)], journal, "the journal is only appended to")
+        # What the laptop did meanwhile is journaled too, whenever it comes: the keyboard going to
+        # the desktop while a box closes, the power.
+        circumstances = {"VENSTER_INACTIEF", "VENSTER_ACTIEF", "WAKKER", "SLAAPSTAND_MOGELIJK", "STROOM",
+                         "BATTERIJ_LAAG", "SLAAP", "GESLAAPT"}
+        resumed = [line for line in resumed if not line or line.split()[2] not in circumstances]
         self.assertEqual(len(resumed), len(actions), resumed)
         for line, action in zip(resumed, actions):
             self.assertRegex(line, "^$" if not action else f"^{stamp}{action}$")
