@@ -150,9 +150,9 @@ void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, race
 void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) try {
     // The key press is the finish. Its number is above every number the list
     // holds, lines deleted by hand included.
-    if (finishCount_ == kMaxFinishes) throw TooManyFinishes();
+    // A hand-made number may be as high as an int goes.
+    if (std::max(highestNumber_, finishCount_) >= kMaxFinishes) throw TooManyFinishes();
     const int number = std::max(highestNumber_, finishCount_) + 1;
-    if (number > kMaxFinishes) throw TooManyFinishes();
     elapsedTime_ = raceClock_.RaceTimeAt(pressed);
     const std::string line = ComposeFinishLine(number, elapsedTime_);
     std::string withBib = bib.empty() ? line : WithBib(line, bib);

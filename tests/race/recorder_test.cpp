@@ -548,6 +548,20 @@ TEST_F(Recorder, TheCounterNeverWraps) {
     }
 }
 
+// A number written by hand past what a finish may be numbered, up to past
+// what an int holds: the next finish is refused, nothing is written.
+TEST_F(Recorder, AHandMadeNumberPastTheLimitRefusesTheNextFinish) {
+    for (const char* number : {"32767", "2147483647", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        const std::string file = std::string("001  0:12:07\r\n") + number + "  0:12:31\r\n";
+        dir.Write("start.txt", "10:00:00\r\n");
+        dir.Write("finish.txt", file);
+        Prepare(StartupChoice::Resume);
+        EXPECT_THROW(recorder->RecordFinish(""), RaceError);
+        EXPECT_EQ(FinishFile(), file) << "nothing written";
+    }
+}
+
 TEST_F(Recorder, ALongRaceWithAThousandFinishesKeepsItsColumns) {
     RaceWithFinishes({});
     for (int n = 1; n <= 1000; ++n) {
