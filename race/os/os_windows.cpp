@@ -121,6 +121,18 @@ HANDLE OpenWhileHeld(const std::wstring& path, DWORD access, DWORD share, DWORD 
     return file;
 }
 
+// Why CreateFileW refused `path`: it names a folder opened as a file a lack
+// of access, which would send the operator after permissions.
+std::error_code RefusedOpen(const std::wstring& path, DWORD refused) {
+    if (refused == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return std::make_error_code(std::errc::is_a_directory);
+        }
+    }
+    return {static_cast<int>(refused), Category()};
+}
+
 class WindowsFile final : public WritableFile {
 public:
     explicit WindowsFile(HANDLE file) : file_(file) {}
@@ -183,8 +195,9 @@ class WindowsFileSystem final : public FileSystem {
 public:
     std::error_code ReadFile(const std::string& path, std::string& content) override {
         DWORD refused = ERROR_SUCCESS;
-        const HANDLE file = OpenWhileHeld(Wide(path), GENERIC_READ, kShareAll, OPEN_EXISTING, refused);
-        if (file == INVALID_HANDLE_VALUE) return {static_cast<int>(refused), Category()};
+        const std::wstring wide = Wide(path);
+        const HANDLE file = OpenWhileHeld(wide, GENERIC_READ, kShareAll, OPEN_EXISTING, refused);
+        if (file == INVALID_HANDLE_VALUE) return RefusedOpen(wide, refused);
         content.clear();
         std::vector<char> buffer(std::size_t{64} * 1024);
         for (;;) {
@@ -210,8 +223,9 @@ public:
         }
         // Others may go on reading the file while it is written.
         DWORD refused = ERROR_SUCCESS;
-        const HANDLE handle = OpenWhileHeld(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, disposition, refused);
-        if (handle == INVALID_HANDLE_VALUE) return {static_cast<int>(refused), Category()};
+        const std::wstring wide = Wide(path);
+        const HANDLE handle = OpenWhileHeld(wide, GENERIC_WRITE, FILE_SHARE_READ, disposition, refused);
+        if (handle == INVALID_HANDLE_VALUE) return RefusedOpen(wide, refused);
         auto opened = std::make_unique<WindowsFile>(handle);
         if (const std::error_code error = opened->SeekToEnd()) return error;
         file = std::move(opened);

@@ -216,9 +216,6 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
          },
          {finish, "ontbreekt", "Zet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt)",
           "kies OK voor een nieuwe wedstrijd"}},
-// Windows reports a folder opened as a file as a lack of access, which the
-// message then names as the reason; a link there needs rights of its own.
-#ifndef _WIN32
         {"the finish file a folder",
          [this, finish] {
              dir.Write("start.txt", "10:00:00\r\n");
@@ -232,6 +229,8 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              Prepare(StartupChoice::Resume);
          },
          {dir.PathOf("start.txt") + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+// A link on Windows needs rights of its own.
+#ifndef _WIN32
         {"the finish file a link to nothing",
          [this, finish] {
              dir.Write("start.txt", "10:00:00\r\n");

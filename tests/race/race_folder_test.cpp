@@ -142,13 +142,16 @@ TEST(FailureReason, OfTheSystemsOwnErrors) {
          "er staat al een bestand of een koppeling met die naam"},
         {"a folder made where a file is", fs.MakeDirectory(dir.PathOf("bestand")),
          "er staat al een bestand of een koppeling met die naam"},
-#ifdef _WIN32
-        // A folder opened as a file to write is refused as ERROR_ACCESS_DENIED.
-        {"a folder opened as a file", fs.Open(dir.Path(), FileSystem::OpenMode::AppendExisting, file),
-         "geen toegang (deze gebruiker mag hier niet schrijven)"},
-#else
+        // Which Windows refuses as ERROR_ACCESS_DENIED, and the port tells as what it is.
         {"a folder opened as a file", fs.Open(dir.Path(), FileSystem::OpenMode::AppendExisting, file),
          "het is een map, geen bestand"},
+        {"a folder read as a file",
+         [&] {
+             std::string content;
+             return fs.ReadFile(dir.Path(), content);
+         }(),
+         "het is een map, geen bestand"},
+#ifndef _WIN32
         {"a path through a file",
          fs.Open(JoinPath(dir.PathOf("bestand"), "finish.txt"), FileSystem::OpenMode::CreateNew, file),
          "een deel van het pad is een bestand, geen map"},
