@@ -37,7 +37,7 @@ public:
     const std::string& Path() const { return path_; }
 
     // The journal file's text as it is now, for a resume to read before this
-    // run writes to it (the start's moment, journal_start.h; a line still
+    // run writes to it (the start's moment, journal_reader.h; a line still
     // unconfirmed); empty when the journal is off, missing or cannot be read.
     // Never throws: a journal is no reason to stop a resume.
     std::string Text() const;

@@ -9,7 +9,7 @@
 #include "race/emergency_copy.h"
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
-#include "race/journal_start.h"
+#include "race/journal_reader.h"
 #include "race/race_error.h"
 
 namespace tavrel {

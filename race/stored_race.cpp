@@ -5,6 +5,7 @@
 
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
+#include "race/journal_reader.h"
 #include "race/race_error.h"
 
 namespace tavrel {
@@ -71,44 +72,9 @@ std::optional<int> StoredRace::LatestRaceTime() const {
     return latest;
 }
 
-std::optional<std::string> UnconfirmedInJournal(std::string_view journal) {
-    constexpr std::string_view kTag = " ONBEVESTIGD regel=";
-    constexpr std::string_view kLine = " lijn=\"";
-    const std::size_t tag = journal.rfind(kTag);
-    if (tag == std::string_view::npos) return std::nullopt;
-    const std::size_t begin = journal.find(kLine, tag);
-    const std::size_t end = begin == std::string_view::npos ? begin : journal.find('"', begin + kLine.size());
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string_view line = journal.substr(begin + kLine.size(), end - begin - kLine.size());
-    // An unconfirmed line holds only what the line format allows: it is
-    // journaled as it is, without escapes.
-    if (!InLineFormat(line)) return std::nullopt;
-    line.remove_prefix(NumberPartLength(line));
-
-    // The journal's lines after it: each is a time stamp, the action, its fields.
-    std::string_view rest = journal.substr(end);
-    while (!rest.empty()) {
-        const std::size_t next = rest.find('\n');
-        std::string_view entry = rest.substr(0, next);
-        if (entry.ends_with('\r')) entry.remove_suffix(1);
-        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-        const std::size_t action = entry.find(' ', entry.find(' ') + 1) + 1;
-        const std::string_view what = entry.substr(action, entry.find(' ', action) - action);
-        if (what == "NIEUW" || what == "START") return std::nullopt;
-        if (what != "BORSTNR" && what != "BORSTNR_WEG" && what != "VERWIJDERD") continue;
-        const std::size_t value = entry.find(what == "VERWIJDERD" ? " lijn=\"" : " oud=\"");
-        if (value == std::string_view::npos) continue;
-        std::string_view before = entry.substr(entry.find('"', value) + 1);
-        before = before.substr(0, before.find('"'));
-        before.remove_prefix(NumberPartLength(before));
-        if (before == line) return std::nullopt;
-    }
-    return std::string(line);
-}
-
 void StoredRace::TakeUnconfirmed(std::string_view journal) {
     if (!start_ || list_.UnconfirmedLine() != -1) return;
-    const std::optional<std::string> line = UnconfirmedInJournal(journal);
+    const std::optional<std::string> line = journal::LastUnconfirmed(journal);
     if (!line) return;
     // Of two lines that read so (two presses in one second, no bib yet),
     // either may be the one: each shows the warning as well as the other.

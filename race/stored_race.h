@@ -24,13 +24,6 @@ namespace tavrel {
 // reading them again when either changed since; a new race drops it (Drop).
 // Once the race goes on from it (Resumed), the journal's record of the
 // resume is due, and written once (JournalResume).
-// The line that the journal's last record of a resume says is unconfirmed
-// (ONBEVESTIGD), without its number, when nothing since corrected it: no
-// bib put on it or taken off, no delete of it, no new race. Nothing when
-// there is none. Its number is left off, as a delete or an insert above it
-// renumbers it without confirming it.
-std::optional<std::string> UnconfirmedInJournal(std::string_view journal);
-
 class StoredRace {
 public:
     // `maxLines`: the most lines a finish file may hold to be loaded.
@@ -63,8 +56,8 @@ public:
     // `source` (journal_lines.h: Resumed): the journal's record of the
     // resume is due.
     void Resumed(int days = 0, std::string_view source = {});
-    // A line of the list that the journal says is still unconfirmed
-    // (UnconfirmedInJournal) is Unconfirmed again, unless the finish file
+    // A line of the list that the journal's text says is still unconfirmed
+    // (journal_reader.h: LastUnconfirmed) is Unconfirmed again, unless the finish file
     // already has such a line. REQUIRES: the list is still as taken.
     void TakeUnconfirmed(std::string_view journal);
 

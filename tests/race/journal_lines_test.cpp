@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "race/journal_lines.h"
-#include "race/journal_start.h"
+#include "race/journal_reader.h"
 
 namespace tavrel {
 namespace {

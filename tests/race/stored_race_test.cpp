@@ -13,6 +13,7 @@
 
 #include "race/data_folder.h"
 #include "race/finish_line.h"
+#include "race/journal_reader.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
@@ -281,7 +282,7 @@ TEST_F(StoredRace, AReadThatFailsWhileAskingIsTriedAgainAtTheAnswer) {
     }
 }
 
-TEST(UnconfirmedInJournal, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
+TEST(JournalReader, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
     const std::string stamp = "2026-12-22 10:20:00.000 ";
     const std::string said = stamp + "ONBEVESTIGD regel=2 lijn=\"002  0:11:40  2\"\r\n";
     static const struct {
@@ -306,9 +307,9 @@ TEST(UnconfirmedInJournal, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
     for (const auto& c : cases) {
         std::string journal = said;
         if (!c.after.empty()) journal.append(stamp).append(c.after).append("\r\n");
-        EXPECT_EQ(UnconfirmedInJournal(journal), c.line) << c.name;
+        EXPECT_EQ(journal::LastUnconfirmed(journal), c.line) << c.name;
     }
-    EXPECT_EQ(UnconfirmedInJournal(stamp + "HERVAT start=10:00:00 regels=0\r\n"), std::nullopt) << "none journaled";
+    EXPECT_EQ(journal::LastUnconfirmed(stamp + "HERVAT start=10:00:00 regels=0\r\n"), std::nullopt) << "none journaled";
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "race/clock.h"
+
+// What a resume reads back from the text of a race's journal, as
+// journal_lines.h writes it: each line read by its action and its fields, a
+// quoted value with its escapes, so that no value can pass for a line of its
+// own. A line cut short or not stamped as the journal stamps its lines is
+// read as none.
 
 namespace tavrel::journal {
 
@@ -19,5 +26,13 @@ namespace tavrel::journal {
 // It says nothing of the start file: whether the moment is that file's start
 // is for the caller to see by its time of day.
 std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceFolder);
+
+// The line that the text's last ONBEVESTIGD names as unconfirmed, without
+// its number, when nothing after it corrected that line: no bib put on it
+// or taken off (BORSTNR, BORSTNR_WEG), no delete of it (VERWIJDERD), no new
+// race (NIEUW, START). Its number is left off, as a delete or an insert
+// above it renumbers it without confirming it. Nothing when there is none,
+// or when the line holds more than the line format allows.
+std::optional<std::string> LastUnconfirmed(std::string_view text);
 
 }  // namespace tavrel::journal

@@ -1,8 +1,10 @@
-#include "race/journal_start.h"
+#include "race/journal_reader.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
+#include "race/finish_line.h"
 #include "race/journal_lines.h"
 
 namespace tavrel::journal {
@@ -58,31 +60,71 @@ private:
     std::string_view action_, rest_;
 };
 
-}  // namespace
-
-std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceFolder) {
-    // The lines from the end backwards: a long race's journal is read no
-    // further back than its last start and the OPSTART of its run.
-    std::optional<LocalTime> start;
-    bool found = false;
+// Calls visit(entry) for each line of `text`, the last first, until it
+// returns false: a long race's journal is read no further back than needed.
+template <typename Visit>
+void FromTheEnd(std::string_view text, const Visit& visit) {
     for (std::size_t end = text.size();;) {
         const std::size_t newline = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
         const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
         std::string_view line = text.substr(begin, end - begin);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const EntryReader entry(line);
-        if (!found && entry.Action() == "NIEUW") return std::nullopt;
+        if (!visit(EntryReader(line)) || begin == 0) return;
+        end = begin - 1;
+    }
+}
+
+// A quoted value of the line format's characters, which need no escapes,
+// without its quotes and its number; nothing for any other value.
+std::optional<std::string_view> LineWithoutNumber(std::optional<std::string_view> quoted) {
+    if (!quoted || quoted->size() < 2) return std::nullopt;
+    std::string_view line = quoted->substr(1, quoted->size() - 2);
+    if (!InLineFormat(line)) return std::nullopt;
+    line.remove_prefix(NumberPartLength(line));
+    return line;
+}
+
+}  // namespace
+
+std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceFolder) {
+    std::optional<LocalTime> start;
+    bool found = false;
+    FromTheEnd(text, [&](const EntryReader& entry) {
+        if (!found && entry.Action() == "NIEUW") return false;
         if (!found && entry.Action() == "START") {
             found = true;
             const std::optional<std::string_view> moment = entry.Field("startmoment");
             if (moment) start = ParseMoment(*moment);
-            if (!start) return std::nullopt;
-        } else if (found && entry.Action() == "OPSTART") {
-            return entry.Field("map") == Quoted(raceFolder) ? start : std::nullopt;
+            return start.has_value();
         }
-        if (begin == 0) return start;
-        end = begin - 1;
-    }
+        if (found && entry.Action() == "OPSTART") {
+            if (entry.Field("map") != Quoted(raceFolder)) start.reset();
+            return false;
+        }
+        return true;
+    });
+    return start;
+}
+
+std::optional<std::string> LastUnconfirmed(std::string_view text) {
+    // What the lines after the last ONBEVESTIGD corrected, as read before it.
+    std::set<std::string_view, std::less<>> corrected;
+    std::optional<std::string> unconfirmed;
+    FromTheEnd(text, [&](const EntryReader& entry) {
+        const std::string_view action = entry.Action();
+        if (action == "NIEUW" || action == "START") return false;
+        if (action == "BORSTNR" || action == "BORSTNR_WEG" || action == "VERWIJDERD") {
+            const std::optional<std::string_view> before =
+                LineWithoutNumber(entry.Field(action == "VERWIJDERD" ? "lijn" : "oud"));
+            if (before) corrected.insert(*before);
+        } else if (action == "ONBEVESTIGD") {
+            const std::optional<std::string_view> line = LineWithoutNumber(entry.Field("lijn"));
+            if (line && !corrected.contains(*line)) unconfirmed = std::string(*line);
+            return false;
+        }
+        return true;
+    });
+    return unconfirmed;
 }
 
 }  // namespace tavrel::journal
