@@ -36,8 +36,6 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kDarkBlue(0x00, 0x00, 0xC0);
 
 const QString kInactiveText = QStringLiteral("Venster niet actief: klik hier en ga verder");
-// The warning colour, as of a finish line not confirmed on disk.
-const QColor kWarning(0xC0, 0x00, 0x00);
 
 QString BatteryText(int percent) { return QStringLiteral("Batterij: %1 %").arg(percent); }
 QString EmptyBatteryText(int percent) {
@@ -213,13 +211,13 @@ void MainWindow::CreatePowerLines() {
     lblWakker_->setObjectName(QStringLiteral("lblWakker"));
     lblWakker_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblWakker_->setWordWrap(true);
-    SetTextColour(lblWakker_, kWarning);
+    SetTextColour(lblWakker_, FinishLineDelegate::kWarning);
 
     lblSlaap_ = new QLabel(this);
     lblSlaap_->setObjectName(QStringLiteral("lblSlaap"));
     lblSlaap_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblSlaap_->setWordWrap(true);
-    SetTextColour(lblSlaap_, kWarning);
+    SetTextColour(lblSlaap_, FinishLineDelegate::kWarning);
 
     for (QLabel* line : {lblBatterij_, lblBatterijLeeg_, lblWakker_, lblSlaap_}) {
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -337,7 +335,7 @@ void MainWindow::WatchPower(PowerWatch& watch) { powerWatch_ = &watch; }
 void MainWindow::ShowBattery(BatteryLevel level, int percent) {
     const bool band = level == BatteryLevel::Critical;
     lblBatterij_->setText(BatteryText(percent));
-    SetTextColour(lblBatterij_, level == BatteryLevel::Normal ? Qt::black : kWarning);
+    SetTextColour(lblBatterij_, level == BatteryLevel::Normal ? Qt::black : FinishLineDelegate::kWarning);
     lblBatterij_->setVisible(level != BatteryLevel::Hidden && !band);
     lblBatterijLeeg_->setText(EmptyBatteryText(percent));
     lblBatterijLeeg_->setVisible(band);

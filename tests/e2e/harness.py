@@ -249,13 +249,18 @@ class Display:
 
 
 @contextlib.contextmanager
-def data_folder():
-    """A fresh folder to stand for the user's data folder, removed afterwards."""
-    folder = tempfile.mkdtemp(prefix="tavrel-data-")
+def scratch_folder(prefix):
+    """A fresh empty folder whose name begins with `prefix`, removed afterwards."""
+    folder = tempfile.mkdtemp(prefix=prefix)
     try:
         yield folder
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def data_folder():
+    """A fresh folder to stand for the user's data folder, removed afterwards."""
+    return scratch_folder("tavrel-data-")
 
 
 @contextlib.contextmanager

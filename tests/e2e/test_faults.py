@@ -12,14 +12,13 @@ changes nothing else.
 import contextlib
 import errno
 import os
-import shutil
 import subprocess
 import tempfile
 import unittest
 
 import audit
 import session
-from harness import ERROR_TITLE, EXECUTABLE, Race, data_folder, finish_lines, race_folder
+from harness import ERROR_TITLE, EXECUTABLE, Race, data_folder, finish_lines, race_folder, scratch_folder
 
 NOBODY = 65534
 RUNNING_START = b"9:30:00\r\n"
@@ -39,14 +38,9 @@ def reason(code):
     return DUTCH_REASONS.get(code, os.strerror(code))
 
 
-@contextlib.contextmanager
 def mount_point():
     """An empty folder to mount a file system on, removed afterwards."""
-    folder = tempfile.mkdtemp(prefix="tavrel-mount-")
-    try:
-        yield folder
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    return scratch_folder("tavrel-mount-")
 
 
 @contextlib.contextmanager
