@@ -27,8 +27,6 @@ TimeOfDay RaceClock::Start(MonotonicTime signal) {
     return start_;
 }
 
-int RaceClock::Resume(TimeOfDay start, std::optional<int> latest) { return Resume(start, latest, std::nullopt).days; }
-
 RaceClock::Resumption RaceClock::Resume(TimeOfDay start, std::optional<int> latest,
                                         const std::optional<LocalTime>& recorded) {
     const LocalTime now = wall_.Now();

@@ -50,18 +50,19 @@ public:
     // race ran past midnight). The start file holds no date, so whole days
     // more are added while that race time is earlier than `latest`, the
     // latest race time recorded before (if any), by more than kBehindTaken:
-    // the race has run that long at least. Returns the days so added.
-    int Resume(TimeOfDay start, std::optional<int> latest = std::nullopt);
-
-    // As above, but when `recorded`, the full moment of the start signal as
-    // the journal holds it, is at `start`, the race time now is the time
+    // the race has run that long at least. Returns the days so added, and
+    // where the race time came from.
+    //
+    // But when `recorded`, the full moment of the start signal as the
+    // journal holds it, is at `start`, the race time now is the time
     // since that moment, whatever daylight saving time or the date did
     // meanwhile. That moment is not taken where it disagrees with the start
     // file and the lines: a race time more than kBehindTaken behind the
     // latest race time recorded (or behind the start), or half a day or more
     // ahead of the race time the time of day gives (a journal of an earlier
     // start at the same time of day, or a wall clock far off).
-    Resumption Resume(TimeOfDay start, std::optional<int> latest, const std::optional<LocalTime>& recorded);
+    Resumption Resume(TimeOfDay start, std::optional<int> latest = std::nullopt,
+                      const std::optional<LocalTime>& recorded = std::nullopt);
 
     // The race time, in whole seconds, at the monotonic moment `at`.
     // REQUIRES: started or resumed.

@@ -171,7 +171,7 @@ TEST(RaceClock, AResumeTakesOnTheDaysOfTheLatestRaceTime) {
         wall.now.timeOfDay = Hms(10, 0, 0);
         wall.now.nanoseconds = 250'000'000;
         RaceClock clock(wall, wall.Monotonic());
-        EXPECT_EQ(clock.Resume(Hms(9, 0, 0), c.latest), c.days);
+        EXPECT_EQ(clock.Resume(Hms(9, 0, 0), c.latest).days, c.days);
         EXPECT_EQ(clock.RaceTimeNow(), Hms(1, 0, 0) + c.days * kSecondsPerDay);
         wall.Pass(750ms);
         EXPECT_EQ(clock.RaceTimeNow(), Hms(1, 0, 1) + c.days * kSecondsPerDay) << "the second it was into counts";
