@@ -126,7 +126,12 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
                 ASSERT_TRUE(finish);
                 const bool before = *finish == reference.finishFiles[done];
                 const bool after = done < kActions && *finish == reference.finishFiles[done + 1];
-                ASSERT_TRUE(before || after) << "after action " << done << " the finish file holds:\n" << *finish;
+                // Escaped, so that a difference in line ends or blanks shows.
+                ASSERT_TRUE(before || after)
+                    << "after action " << done << " the finish file holds " << ::testing::PrintToString(*finish)
+                    << ",\nbefore the next action " << ::testing::PrintToString(reference.finishFiles[done])
+                    << (done < kActions ? ",\nafter it " + ::testing::PrintToString(reference.finishFiles[done + 1])
+                                        : std::string());
                 // Cut inside the next action, as the files show: its rewrite
                 // begun (the temporary file is there), or its change on disk
                 // before the driver could report it.
