@@ -248,20 +248,11 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
     RememberFinishList(text.LineCount(), size);
 }
 
-std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFileEnd* tail) {
-    // The identity first, as for the start file.
-    finish_ = {};
-    const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
-    std::string content;
-    if (!folder_.Read(kFinishFileName, content)) {
-        throw RaceError("Het aankomstbestand " + FinishFilePath() +
-                        " ontbreekt.\n\nZet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt) of de "
-                        "finish.txt uit de noodkopie terug als finish.txt en start het programma opnieuw. Of start "
-                        "het programma opnieuw en kies OK voor een nieuwe wedstrijd.");
-    }
+FinishFileText ReadFinishText(const std::string& content, std::size_t room) {
     std::optional<std::string> decoded;
     const std::string_view text = FileText(content, decoded);
-    std::vector<std::string> lines;
+    FinishFileText read;
+    std::vector<std::string>& lines = read.lines;
     lines.reserve(std::max(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, room));
     // As written here: no byte-order mark, each line + CR LF.
     bool crLf = !decoded && text.size() == content.size();
@@ -278,31 +269,47 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     // What a power cut may have left of the last append, or an editor of a
     // file it could not save whole (UTF-16 cut inside a character): a last
     // line with anything a finish line cannot hold.
-    FinishFileEnd found;
-    bool keep = false;
     if (!lines.empty()) {
         const bool ended = text.ends_with('\n');
         if (!InLineFormat(lines.back()) || (!ended && !IsWholeFinishLine(lines.back()))) {
-            found.torn = std::move(lines.back());
+            read.end.torn = std::move(lines.back());
             lines.pop_back();
-            keep = true;
+            read.changed = true;
         } else {
-            found.lastUnended = !ended;
+            read.end.lastUnended = !ended;
         }
     }
     // An earlier line edited by hand keeps its place and columns, but never
-    // hands on a byte that processing cannot read; the file as found is kept.
-    for (std::string& line : lines) keep = KeepToLineFormat(line) || keep;
-    if (tail != nullptr) *tail = found;
-    if (!identity) return lines;
-    // A file in the list's order, as written here, is the list's text: the
-    // lines returned hold it, and the first new finish is an append.
-    if (crLf && !keep && InListOrder(lines)) {
-        finish_ = {identity, std::nullopt, false, lines.size(), content.size()};
-    } else {
-        finish_ = {identity, std::move(content), keep, 0, 0};
+    // hands on a byte that processing cannot read.
+    for (std::string& line : lines) read.changed = KeepToLineFormat(line) || read.changed;
+    read.asWritten = crLf && !read.changed && InListOrder(lines);
+    return read;
+}
+
+std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFileEnd* tail) {
+    // The identity first, as for the start file.
+    finish_ = {};
+    const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
+    std::string content;
+    if (!folder_.Read(kFinishFileName, content)) {
+        throw RaceError("Het aankomstbestand " + FinishFilePath() +
+                        " ontbreekt.\n\nZet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt) of de "
+                        "finish.txt uit de noodkopie terug als finish.txt en start het programma opnieuw. Of start "
+                        "het programma opnieuw en kies OK voor een nieuwe wedstrijd.");
     }
-    return lines;
+    FinishFileText read = ReadFinishText(content, room);
+    if (tail != nullptr) *tail = read.end;
+    if (!identity) return std::move(read.lines);
+    // A file in the list's order, as written here, is the list's text: the
+    // lines returned hold it, and the first new finish is an append. Any
+    // other is kept as a backup when the first save replaces it, if the
+    // lines leave out or change anything of it.
+    if (read.asWritten) {
+        finish_ = {identity, std::nullopt, false, read.lines.size(), content.size()};
+    } else {
+        finish_ = {identity, std::move(content), read.changed, 0, 0};
+    }
+    return std::move(read.lines);
 }
 
 std::string_view WithoutByteOrderMark(std::string_view content) {

@@ -33,6 +33,25 @@ struct FinishFileEnd {
     bool lastUnended = false;
 };
 
+// A finish file's text as the program reads it: its lines (CR LF or LF
+// endings, trailing spaces kept, a file saved as UTF-16 (Utf16Text) read as
+// its text, a UTF-8 byte-order mark left out), a torn last line left out, an
+// earlier line read as KeepToLineFormat makes it.
+struct FinishFileText {
+    std::vector<std::string> lines;
+    FinishFileEnd end;
+    // Whether the lines leave out or change anything of the text.
+    bool changed = false;
+    // Whether the text is exactly that of the lines as the program writes a
+    // list: each line + CR LF, in list order, nothing left out or changed.
+    bool asWritten = false;
+};
+
+// Reads `content`, the whole of a finish file, as above, into a vector with
+// room for at least `room` lines. Anything is read: a file that holds no
+// finish line gives lines that are none (IsWholeFinishLine tells).
+FinishFileText ReadFinishText(const std::string& content, std::size_t room = 0);
+
 // What the program knows of the finish file since it last read or wrote it,
 // kept without a copy of its text once that text is the list's: the list
 // itself then holds it.
