@@ -16,19 +16,16 @@ namespace {
 
 // What the operator can do about a failure whose cause is plain from the
 // error; nothing for the others, which the caller's message goes on about.
-std::string Remedy(const std::string& action, const std::string& path, const std::string& folder,
-                   std::error_code error) {
+std::string Mend(const std::string& action, const std::string& path, const std::string& folder, std::error_code error) {
     if (DiskFull(error)) {
-        return "\n\nMaak ruimte vrij op de schijf van " + folder +
-               ", door bestanden die je niet nodig hebt te verwijderen of te verplaatsen.";
+        return "Maak ruimte vrij op de schijf van " + folder +
+               ": verwijder bijvoorbeeld bestanden uit Downloads, of maak de Prullenbak leeg. Verwijder niets uit de "
+               "wedstrijdmap of de journaalmap.";
     }
-    if (error == std::errc::is_a_directory) {
-        return "\n\n" + path + " is een map, geen bestand: verwijder die map of geef ze een andere naam, en start " +
-               "het programma opnieuw.";
-    }
+    if (error == std::errc::is_a_directory) return path + " is een map, geen bestand: geef die map een andere naam.";
     if (error == std::errc::file_exists && action == "Aanmaken") {
-        return "\n\nEr staat al iets met die naam, misschien een snelkoppeling (link) naar een bestand dat er niet " +
-               std::string("meer is: verwijder het of geef het een andere naam, en start het programma opnieuw.");
+        return "Er staat al iets met die naam, misschien een snelkoppeling (link) naar een bestand dat er niet meer "
+               "is: verwijder het of geef het een andere naam.";
     }
     return {};
 }
@@ -36,8 +33,10 @@ std::string Remedy(const std::string& action, const std::string& path, const std
 }  // namespace
 
 void DurableFolder::Fail(const std::string& action, const std::string& path, std::error_code error) const {
-    throw RaceError(action + " van " + path + " is mislukt: " + FailureReason(error) +
-                    Remedy(action, path, folder_, error));
+    const std::string failure = action + " van " + path + " is mislukt: " + FailureReason(error);
+    const std::string mend = Mend(action, path, folder_, error);
+    if (mend.empty()) throw RaceError(failure);
+    throw RaceError(failure, mend);
 }
 
 void DurableFolder::SyncDirectory() const {

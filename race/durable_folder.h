@@ -15,7 +15,9 @@ namespace tavrel {
 
 // Writes that survive a crash, a full disk or a power cut: when one of these
 // returns, the data is on the disk; when one throws RaceError (naming the file
-// and the system's reason), the file still holds its old content whole.
+// and the system's reason, with its Mend() where the cause is one the operator
+// can take away: a full disk, a folder or a link in the file's place), the file
+// still holds its old content whole.
 class DurableFolder {
 public:
     // The temporary file that every replace writes first, in the same directory.

@@ -229,7 +229,7 @@ std::string BatteryLow(int percent) { return "BATTERIJ_LAAG" + Field("lading", N
 
 std::string SleepComing(int raceTime) { return "SLAAP" + Field("wedstrijdtijd", TimeText(raceTime)); }
 
-std::string Slept(int from, int to) { return "GESLAAPT" + Field("van", TimeText(from)) + Field("tot", TimeText(to)); }
+std::string Slept(int from, int to) { return "GESLAPEN" + Field("van", TimeText(from)) + Field("tot", TimeText(to)); }
 
 std::string Interrupted(int missed) { return "ONDERBROKEN" + Field("gemist", Number(missed)); }
 

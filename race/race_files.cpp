@@ -17,11 +17,26 @@ namespace {
 constexpr std::string_view kStartStem = "start";
 constexpr std::string_view kFinishStem = "finish";
 
-// What the operator can do about a start file that holds no start time.
+// What the operator can do about a start file that holds no start time. It
+// cannot tell whether the race has started, so it says both: OK would set a
+// running race's clock back to 0:00:00, and Enter at the start-up question
+// is OK.
 constexpr const char* kStartFileAdvice =
-    "\n\nStart het programma opnieuw en kies OK voor een nieuwe wedstrijd: de oude bestanden blijven bewaard als "
-    "reservekopie. Of zet de starttijd als U:MM:SS in start.txt, bijvoorbeeld 9:30:00, en kies Annuleren om verder "
-    "te gaan met die start.";
+    "\n\nIs de wedstrijd al gestart? Kies dan geen OK. Zet de tijd van het startsein als u:mm:ss in start.txt, "
+    "bijvoorbeeld 9:30:00: ze staat in het journaal (in de journaalmap) op de regel START, na start=. "
+    "Start daarna het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een "
+    "nieuwe wedstrijd."
+    "\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor een nieuwe wedstrijd: de oude "
+    "bestanden blijven bewaard als reservekopie.";
+
+// What the operator can do about a finish file that is gone.
+constexpr const char* kFinishFileAdvice =
+    "\n\nIs de wedstrijd al gestart? Kies dan geen OK. Zet de nieuwste reservekopie terug als finish.txt: de "
+    "nieuwste van de bestanden finish-JJJJMMDD-UUMMSS.txt in de wedstrijdmap en de finish.txt in de noodkopieën "
+    "(noodkopie-\u2026-JJJJMMDD-UUMMSS in de journaalmap); de datum en de tijd staan in de naam. "
+    "Start daarna het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een "
+    "nieuwe wedstrijd."
+    "\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor een nieuwe wedstrijd.";
 
 // Shown in an error about the start file: the text as found, within reason.
 std::string Printable(std::string_view text) {
@@ -180,7 +195,7 @@ std::optional<TimeOfDay> RaceFiles::ReadStart() {
     if (!start) {
         const std::string found =
             firstLine.empty() ? ": de eerste regel is leeg." : " maar \"" + Printable(firstLine) + "\".";
-        throw RaceError("Het startbestand " + StartFilePath() + " bevat geen starttijd (U:MM:SS)" + found +
+        throw RaceError("Het startbestand " + StartFilePath() + " bevat geen starttijd (u:mm:ss)" + found +
                         kStartFileAdvice);
     }
     return start;
@@ -292,10 +307,7 @@ std::vector<std::string> RaceFiles::ReadFinishLines(std::size_t room, FinishFile
     const std::optional<FileSystem::Identity> identity = folder_.Identify(kFinishFileName);
     std::string content;
     if (!folder_.Read(kFinishFileName, content)) {
-        throw RaceError("Het aankomstbestand " + FinishFilePath() +
-                        " ontbreekt.\n\nZet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt) of de "
-                        "finish.txt uit de noodkopie terug als finish.txt en start het programma opnieuw. Of start "
-                        "het programma opnieuw en kies OK voor een nieuwe wedstrijd.");
+        throw RaceError("Het aankomstbestand " + FinishFilePath() + " ontbreekt." + kFinishFileAdvice);
     }
     FinishFileText read = ReadFinishText(content, room);
     if (tail != nullptr) *tail = read.end;

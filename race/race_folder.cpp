@@ -102,7 +102,8 @@ constexpr std::string_view kUnpackHere =
 
 constexpr std::string_view kStartAgain = " en start het programma opnieuw.";
 constexpr std::string_view kFreeSpace =
-    "Maak ruimte vrij op de schijf: verwijder of verplaats bestanden die je niet meer nodig hebt,";
+    "Maak ruimte vrij op de schijf: verwijder bijvoorbeeld bestanden uit Downloads of maak de Prullenbak leeg "
+    "(niets uit de wedstrijdmap of de journaalmap),";
 
 bool Separator(char c) { return c == '/' || c == '\\'; }
 
@@ -162,7 +163,7 @@ std::string RaceFolderPath(RaceFolderPlace place, SystemFacts& system) {
     if (place == RaceFolderPlace::BesideProgram) {
         std::string folder;
         if (const std::error_code error = system.ExecutableFolder(folder)) {
-            throw RaceError("De map van het programma is niet te bepalen.\n\nReden: " + FailureReason(error) +
+            throw RaceError("De map waarin het programma staat, is niet te vinden.\n\nReden: " + FailureReason(error) +
                             ".\n\nStart het programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit in een "
                             "map van jezelf en start het daar.");
         }

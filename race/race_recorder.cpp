@@ -18,7 +18,8 @@ namespace {
 
 RaceError TooManyFinishes() {
     return RaceError("Er kunnen niet meer dan " + std::to_string(RaceRecorder::kMaxFinishes) +
-                     " aankomsten genoteerd worden. Noteer de volgende aankomsten op papier.");
+                     " aankomsten genoteerd worden. Noteer de volgende aankomsten op papier: de tijd van de dag tot op "
+                     "de seconde (van een gsm of een horloge) en het borstnummer.");
 }
 
 // The highest sequence number on the lines; 0 for none, INT_MAX for one
@@ -35,14 +36,38 @@ int HighestNumber(const std::vector<std::string>& lines) {
 }
 
 // What the operator does once a change of a running race failed, with the
-// list in the emergency copy or without one.
-constexpr const char* kWithCopy =
-    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier. Los het probleem op, of kies een map waarin "
-    "geschreven kan worden. Kopieer dan start.txt en finish.txt uit de noodkopie naar de wedstrijdmap, start het "
-    "programma opnieuw en kies Annuleren om verder te gaan.";
-constexpr const char* kWithoutCopy =
-    "\n\nWat je nu doet: noteer de aankomsten vanaf nu op papier, ook de laatste. Los het probleem op, start het "
-    "programma opnieuw en kies Annuleren om verder te gaan met het aankomstbestand (finish.txt) zoals het is.";
+// list in the emergency copy or without one: one numbered list, in the order
+// that works. `mend` takes the failure's cause away, when the failure names it.
+std::string WhatToDoNow(const std::string& mend, bool withCopy) {
+    std::vector<std::string> steps = {
+        withCopy ? "Noteer vanaf nu elke aankomst op papier: de tijd van de dag tot op de seconde (van een gsm of een "
+                   "horloge) en het borstnummer."
+                 : "Noteer vanaf nu elke aankomst op papier, ook de laatste: de tijd van de dag tot op de seconde (van "
+                   "een gsm of een horloge) en het borstnummer."};
+    if (!mend.empty()) {
+        steps.push_back(mend);
+    } else if (withCopy) {
+        steps.emplace_back(
+            "Los het probleem op (steek bijvoorbeeld de USB-stick weer in). Lukt dat niet, pak het programma dan "
+            "opnieuw uit in een andere map van jezelf: die wordt de wedstrijdmap.");
+    } else {
+        steps.emplace_back("Los het probleem op (steek bijvoorbeeld de USB-stick weer in).");
+    }
+    if (withCopy) {
+        steps.emplace_back(
+            "Vervang start.txt en finish.txt in de wedstrijdmap door een kopie van start.txt en finish.txt uit de "
+            "noodkopie.");
+    }
+    std::string restart =
+        "Start het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een nieuwe "
+        "wedstrijd.";
+    if (!withCopy) restart += " Het programma gaat dan verder met het aankomstbestand (finish.txt) zoals het is.";
+    steps.push_back(restart);
+    steps.emplace_back("Voeg de aankomsten van op papier toe met Insert.");
+    std::string text = "\n\nWat je nu doet:";
+    for (std::size_t i = 0; i < steps.size(); ++i) text += "\n" + std::to_string(i + 1) + ". " + steps[i];
+    return text;
+}
 
 }  // namespace
 
@@ -298,22 +323,27 @@ void RaceRecorder::Rescue(const std::exception& error) {
     entries.push_back(journal::Failed(message));
     // Before the start nothing of this run is held only in memory.
     if (raceRunning_) {
+        // The cause's mend goes among the steps, in its place.
+        const auto* raceError = dynamic_cast<const RaceError*>(&error);
+        const std::string mend = raceError != nullptr ? raceError->Mend() : std::string();
+        if (raceError != nullptr) message = raceError->Failure();
         if (!data_.Present()) {
             message +=
-                "\n\nEr is geen noodkopie van de lijst gemaakt: de gegevensmap van deze gebruiker is niet te "
-                "vinden.";
-            message += kWithoutCopy;
+                "\n\nEr is geen noodkopie van de lijst gemaakt: de journaalmap van deze gebruiker is niet te vinden.";
+            message += WhatToDoNow(mend, false);
         } else {
             try {
                 const std::string folder = WriteEmergencyCopy(data_, clock_, raceFolder_, startTime_, list_.Lines(),
                                                               pending_ ? pending_->edit : std::nullopt);
                 message += "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " + folder +
-                           " (start.txt en finish.txt).";
-                message += kWithCopy;
+                           " (start.txt en finish.txt). Schrijf die map op: na OK verdwijnt deze melding.";
+                message += WhatToDoNow(mend, true);
                 entries.push_back(journal::EmergencyCopy(folder));
             } catch (const std::exception& copyError) {
-                message += "\n\nOok de noodkopie van de lijst is mislukt: " + std::string(copyError.what());
-                message += kWithoutCopy;
+                const auto* copyRaceError = dynamic_cast<const RaceError*>(&copyError);
+                message += "\n\nOok de noodkopie van de lijst is mislukt: " +
+                           (copyRaceError != nullptr ? copyRaceError->Failure() : std::string(copyError.what()));
+                message += WhatToDoNow(mend, false);
                 entries.push_back(journal::EmergencyCopyFailed(copyError.what()));
             }
         }

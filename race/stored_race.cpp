@@ -52,9 +52,10 @@ void StoredRace::LoadFinishList() {
         throw RaceError("Het aankomstbestand " + files_.FinishFilePath() + " telt " + std::to_string(lines.size()) +
                         " regels, meer dan de " + std::to_string(maxLines_) +
                         " aankomsten die het programma kan tellen.\n\nVerwijder in finish.txt de regels die er niet "
-                        "bij horen, of zet de juiste reservekopie terug als finish.txt, en start het programma "
-                        "opnieuw. Of start het programma opnieuw en kies OK voor een nieuwe wedstrijd: de oude "
-                        "bestanden blijven bewaard als reservekopie.");
+                        "bij horen, of zet de juiste reservekopie terug als finish.txt. Start daarna het programma "
+                        "opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een nieuwe "
+                        "wedstrijd.\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor "
+                        "een nieuwe wedstrijd: de oude bestanden blijven bewaard als reservekopie.");
     }
     list_.Load(std::move(lines), end_.lastUnended);
     // The window is not shown yet: the selection takes no focus, the first

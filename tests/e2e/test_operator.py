@@ -179,7 +179,7 @@ class Operator(unittest.TestCase):
         # What the laptop did meanwhile is journaled too, whenever it comes: the keyboard going to
         # the desktop while a box closes, the power.
         circumstances = {"VENSTER_INACTIEF", "VENSTER_ACTIEF", "WAKKER", "SLAAPSTAND_MOGELIJK", "STROOM",
-                         "BATTERIJ_LAAG", "SLAAP", "GESLAAPT"}
+                         "BATTERIJ_LAAG", "SLAAP", "GESLAPEN"}
         resumed = [line for line in resumed if not line or line.split()[2] not in circumstances]
         self.assertEqual(len(resumed), len(actions), resumed)
         for line, action in zip(resumed, actions):

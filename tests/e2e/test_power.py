@@ -314,10 +314,10 @@ class Slept(unittest.TestCase):
                 poll("the watch at work", lambda: entries(race, "SLAAPSTAND_MOGELIJK"))
                 with open(offset.name, "r+b") as f:
                     f.write(struct.pack("<q", 300 * 10**9))  # five minutes asleep
-                poll("the sleep in the journal", lambda: entries(race, "GESLAAPT"))
+                poll("the sleep in the journal", lambda: entries(race, "GESLAPEN"))
                 race.key("Return")
                 lines = finish_lines(race.wait_file("finish.txt", lambda c: len(finish_lines(c)) == 2))
-                [slept] = entries(race, "GESLAAPT")
+                [slept] = entries(race, "GESLAPEN")
                 since, until = (seconds(field.split("=")[1]) for field in slept.split()[1:])
                 before = seconds(finish_lines(first)[0].split()[1])
                 after = seconds(lines[1].split()[1])

@@ -173,9 +173,29 @@ TEST_F(EmergencyCopy, WhenTheCopyFailsTooTheMessageSaysSo) {
 }
 
 // Every message names the file or folder, says why in Dutch, and says what
-// the operator does now.
+// the operator does now. During the race that is one numbered list, in the
+// order that works, with the start-up question's Enter as the trap it is.
 TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
     const std::string finish = dir.PathOf("finish.txt");
+    const std::string paper =
+        "\n\nWat je nu doet:\n1. Noteer vanaf nu elke aankomst op papier: de tijd van de dag tot op de seconde (van "
+        "een gsm of een horloge) en het borstnummer.\n2. ";
+    const std::string paperAll =
+        "\n\nWat je nu doet:\n1. Noteer vanaf nu elke aankomst op papier, ook de laatste: de tijd van de dag tot op de "
+        "seconde (van een gsm of een horloge) en het borstnummer.\n2. ";
+    const std::string fromCopy =
+        "\n3. Vervang start.txt en finish.txt in de wedstrijdmap door een kopie van start.txt en finish.txt uit de "
+        "noodkopie.\n4. Start het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest "
+        "OK, een nieuwe wedstrijd.\n5. Voeg de aankomsten van op papier toe met Insert.";
+    const std::string asItIs =
+        "\n3. Start het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een "
+        "nieuwe wedstrijd. Het programma gaat dan verder met het aankomstbestand (finish.txt) zoals het is.\n4. Voeg "
+        "de aankomsten van op papier toe met Insert.";
+    const std::string fixIt = "Los het probleem op (steek bijvoorbeeld de USB-stick weer in).";
+    const std::string fullDisk = "Maak ruimte vrij op de schijf van " + dir.Path() +
+                                 ": verwijder bijvoorbeeld bestanden uit Downloads, of maak de Prullenbak leeg. "
+                                 "Verwijder niets uit de wedstrijdmap of de journaalmap.";
+    const std::string again = " Start daarna het programma opnieuw.";
     const struct {
         const char* name;
         std::function<void()> act;
@@ -187,8 +207,12 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              fs.FailOn(Op::Write, 1, std::errc::io_error);
              recorder->RecordFinish("");
          },
-         {finish, "staat in de noodkopie ", "noteer de aankomsten vanaf nu op papier",
-          "Kopieer dan start.txt en finish.txt uit de noodkopie naar de wedstrijdmap", "kies Annuleren"}},
+         {finish, "staat in de noodkopie ",
+          "(start.txt en finish.txt). Schrijf die map op: na OK verdwijnt deze melding.",
+          paper + fixIt +
+              " Lukt dat niet, pak het programma dan opnieuw uit in een andere map van jezelf: die wordt de "
+              "wedstrijdmap." +
+              fromCopy}},
         {"a failed finish, no data folder",
          [this] {
              data = {};
@@ -196,16 +220,16 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              fs.FailOn(Op::Write, 1, std::errc::io_error);
              recorder->RecordFinish("");
          },
-         {finish, "de gegevensmap van deze gebruiker is niet te vinden", "noteer de aankomsten vanaf nu op papier",
-          "kies Annuleren"}},
+         {finish,
+          "\n\nEr is geen noodkopie van de lijst gemaakt: de journaalmap van deze gebruiker is niet te vinden." +
+              paperAll + fixIt + asItIs}},
         {"a full disk during the race",
          [this] {
              RaceWithFinishes({{727, "245"}});
              fs.FailOn(Op::Write, 1);
              recorder->RecordFinish("");
          },
-         {finish, "de schijf is vol", "Maak ruimte vrij op de schijf van " + dir.Path(),
-          "noteer de aankomsten vanaf nu op papier"}},
+         {finish + " is mislukt: de schijf is vol\n\nDe lijst zoals ze nu is", paper + fullDisk + fromCopy}},
         {"the finish file deleted while the question is open",
          [this, finish] {
              dir.Write("start.txt", "10:00:00\r\n");
@@ -214,21 +238,35 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              display->whenAsked = [finish] { std::filesystem::remove(Utf8(finish)); };
              recorder->PrepareRace();
          },
-         {finish, "ontbreekt", "Zet een reservekopie uit de wedstrijdmap (finish-JJJJMMDD-UUMMSS.txt)",
-          "kies OK voor een nieuwe wedstrijd"}},
+         {"Het aankomstbestand " + finish +
+          " ontbreekt.\n\nIs de wedstrijd al gestart? Kies dan geen OK. Zet de nieuwste reservekopie terug als "
+          "finish.txt: de nieuwste van de bestanden finish-JJJJMMDD-UUMMSS.txt in de wedstrijdmap en de finish.txt in "
+          "de noodkopieën (noodkopie-\u2026-JJJJMMDD-UUMMSS in de journaalmap); de datum en de tijd staan in de naam. "
+          "Start daarna het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, "
+          "een nieuwe wedstrijd.\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor een "
+          "nieuwe wedstrijd."}},
         {"the finish file a folder",
          [this, finish] {
              dir.Write("start.txt", "10:00:00\r\n");
              std::filesystem::create_directory(Utf8(finish));
              Prepare(StartupChoice::Resume);
          },
-         {finish, finish + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+         {finish + " is mislukt: het is een map, geen bestand\n\n" + finish +
+          " is een map, geen bestand: geef die map een andere naam." + again}},
         {"the start file a folder",
          [this] {
              std::filesystem::create_directory(Utf8(dir.PathOf("start.txt")));
              Prepare(StartupChoice::Resume);
          },
-         {dir.PathOf("start.txt") + " is een map, geen bestand", "verwijder die map of geef ze een andere naam"}},
+         {dir.PathOf("start.txt") + " is een map, geen bestand: geef die map een andere naam." + again}},
+        {"a full disk before the start",
+         [this] {
+             dir.Write("start.txt", "9:30:00\r\n");
+             dir.Write("finish.txt", "001  0:12:07\r\n");
+             fs.FailOn(Op::Write, 1);
+             Prepare(StartupChoice::NewRace);
+         },
+         {"is mislukt: de schijf is vol\n\n" + fullDisk + again}},
 // A link on Windows needs rights of its own.
 #ifndef _WIN32
         {"the finish file a link to nothing",
@@ -237,8 +275,10 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
              std::filesystem::create_symlink(Utf8(dir.PathOf("elders.txt")), Utf8(finish));
              Prepare(StartupChoice::Resume);
          },
-         {finish, "snelkoppeling (link) naar een bestand dat er niet meer is",
-          "verwijder het of geef het een andere naam"}},
+         {finish,
+          "\n\nEr staat al iets met die naam, misschien een snelkoppeling (link) naar een bestand dat er niet meer is: "
+          "verwijder het of geef het een andere naam." +
+              again}},
 #endif
     };
     for (const auto& c : cases) {
@@ -249,6 +289,35 @@ TEST_F(EmergencyCopy, EveryMessageNamesTheFileTheReasonAndWhatToDo) {
         for (const std::string& part : c.said)
             EXPECT_NE(message.find(part), std::string::npos) << part << "\n" << message;
     }
+}
+
+// A folder put where finish.txt was, during the race: its mend is a step of
+// the one list, before the list comes back from the emergency copy, and the
+// restart is said once, last (followed in the order of two separate orders,
+// the restarted race had an empty list).
+TEST_F(EmergencyCopy, AFolderInTheFinishFilesPlaceIsOneStepOfTheList) {
+    const std::string finish = dir.PathOf("finish.txt");
+    RaceWithFinishes({{727, "245"}});
+    std::filesystem::remove(Utf8(finish));
+    std::filesystem::create_directory(Utf8(finish));
+    clock.Set(10, 20, 0);
+    const std::string message = FailureOf([&] { recorder->RecordFinish("31"); });
+    ASSERT_EQ(Copies().size(), 1U);
+    const std::string failure = message.substr(0, message.find("\n\n"));
+    EXPECT_TRUE(failure.ends_with(" van " + finish + " is mislukt: het is een map, geen bestand")) << message;
+    EXPECT_EQ(
+        message.substr(failure.size()),
+        "\n\nDe lijst zoals ze nu is, met deze laatste wijziging, staat in de noodkopie " +
+            dataDir.PathOf(Copies()[0]) +
+            " (start.txt en finish.txt). Schrijf die map op: na OK verdwijnt deze melding.\n\nWat je nu doet:\n"
+            "1. Noteer vanaf nu elke aankomst op papier: de tijd van de dag tot op de seconde (van een gsm of een "
+            "horloge) en het borstnummer.\n2. " +
+            finish +
+            " is een map, geen bestand: geef die map een andere naam.\n3. Vervang start.txt en finish.txt in de "
+            "wedstrijdmap door een kopie van start.txt en finish.txt uit de noodkopie.\n4. Start het programma "
+            "opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een nieuwe "
+            "wedstrijd.\n5. Voeg de aankomsten van op papier toe met Insert.");
+    EXPECT_EQ(dataDir.Read(JoinPath(Copies()[0], "finish.txt")), "001  0:12:07  245\r\n002  0:20:00  31\r\n");
 }
 
 TEST_F(EmergencyCopy, AFailingCopyIsJournaledWithItsReason) {

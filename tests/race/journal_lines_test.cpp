@@ -69,7 +69,7 @@ TEST(JournalLines, EveryActionWithWhatRedoesIt) {
         {"the source unknown", journal::PowerUnknown(), "STROOM bron=onbekend"},
         {"the battery lower", journal::BatteryLow(8), "BATTERIJ_LAAG lading=8"},
         {"about to sleep", journal::SleepComing(2470), "SLAAP wedstrijdtijd=0:41:10"},
-        {"slept", journal::Slept(2470, 3972), "GESLAAPT van=0:41:10 tot=1:06:12"},
+        {"slept", journal::Slept(2470, 3972), "GESLAPEN van=0:41:10 tot=1:06:12"},
         {"lines missed", journal::Interrupted(3), "ONDERBROKEN gemist=3"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry, c.expected) << c.action;

@@ -225,8 +225,8 @@ TEST_F(PowerWatchTest, ASleepDuringTheRaceIsJournaledAndShownAndCountsInTheRaceT
         const char* journal;
         const char* secondFinish;
     } cases[] = {
-        {5min, "slept 61-362", "GESLAAPT van=0:01:01 tot=0:06:02", "002  0:06:02"},
-        {25min, "slept 61-1562", "GESLAAPT van=0:01:01 tot=0:26:02", "002  0:26:02"},
+        {5min, "slept 61-362", "GESLAPEN van=0:01:01 tot=0:06:02", "002  0:06:02"},
+        {25min, "slept 61-1562", "GESLAPEN van=0:01:01 tot=0:26:02", "002  0:26:02"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slept);

@@ -150,8 +150,8 @@ TEST_F(RaceFilesTest, ABadStartFileIsNamedWithWhatItHoldsAndWhatToDo) {
         std::optional<std::string> content;  // nothing: no start file
         const char* shown;
     } cases[] = {
-        {"garbage\r\n", "bevat geen starttijd (U:MM:SS) maar \"garbage\"."},
-        {"\r\n", "bevat geen starttijd (U:MM:SS): de eerste regel is leeg."},
+        {"garbage\r\n", "bevat geen starttijd (u:mm:ss) maar \"garbage\"."},
+        {"\r\n", "bevat geen starttijd (u:mm:ss): de eerste regel is leeg."},
         {"\r\n9:30:00\r\n", "de eerste regel is leeg"},
         {"25:00:00\r\n", "\"25:00:00\""},
         {"9:30:00x\r\n9:30:00\r\n", "\"9:30:00x\""},
@@ -159,8 +159,15 @@ TEST_F(RaceFilesTest, ABadStartFileIsNamedWithWhatItHoldsAndWhatToDo) {
         {Utf16("9.30\r\n", true), "maar \"9.30\"."},
         {std::nullopt, "ontbreekt."},
     };
-    const char* advice[] = {"kies OK voor een nieuwe wedstrijd", "de oude bestanden blijven bewaard",
-                            "zet de starttijd als U:MM:SS in start.txt", "kies Annuleren"};
+    // The program cannot tell whether the race has started: OK would set a
+    // running race's clock back to zero, so that case comes first and says
+    // where the start's time is.
+    const std::string advice =
+        "\n\nIs de wedstrijd al gestart? Kies dan geen OK. Zet de tijd van het startsein als u:mm:ss in start.txt, "
+        "bijvoorbeeld 9:30:00: ze staat in het journaal (in de journaalmap) op de regel START, na start=. Start daarna "
+        "het programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een nieuwe "
+        "wedstrijd.\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor een nieuwe "
+        "wedstrijd: de oude bestanden blijven bewaard als reservekopie.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         std::filesystem::remove(FromUtf8(dir.PathOf("start.txt")));
@@ -172,7 +179,7 @@ TEST_F(RaceFilesTest, ABadStartFileIsNamedWithWhatItHoldsAndWhatToDo) {
             const std::string message = error.what();
             EXPECT_NE(message.find("Het startbestand " + dir.PathOf("start.txt") + " "), std::string::npos) << message;
             EXPECT_NE(message.find(c.shown), std::string::npos) << message;
-            for (const char* step : advice) EXPECT_NE(message.find(step), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(advice)) << message;
         }
         EXPECT_EQ(dir.Read("start.txt"), c.content) << "unchanged";
     }

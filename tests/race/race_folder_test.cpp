@@ -177,7 +177,9 @@ TEST(UnusableFolderMessage, NamesTheFolderTheReasonAndWhatToDo) {
     const std::string head = "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\nReden: ";
     const std::string again = " en start het programma opnieuw.";
     const std::string freeSpace =
-        "Maak ruimte vrij op de schijf: verwijder of verplaats bestanden die je niet meer nodig hebt," + again;
+        "Maak ruimte vrij op de schijf: verwijder bijvoorbeeld bestanden uit Downloads of maak de Prullenbak leeg "
+        "(niets uit de wedstrijdmap of de journaalmap)," +
+        again;
     const std::string inTheWay =
         "Op die plaats staat geen map maar een bestand of een koppeling: verwijder het of geef het een andere naam," +
         again;
@@ -267,10 +269,11 @@ TEST(RaceFolderPath, BesideTheProgramUnlessItRunsFromTheTemporaryFolder) {
 
     FakeSystemFacts unknown;
     unknown.executableError = std::make_error_code(std::errc::no_such_file_or_directory);
-    EXPECT_EQ(Refusal([&] { RaceFolderPath(RaceFolderPlace::BesideProgram, unknown); }),
-              "De map van het programma is niet te bepalen.\n\nReden: de map bestaat niet (meer).\n\nStart het "
-              "programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit in een map van jezelf en start het "
-              "daar.");
+    EXPECT_EQ(
+        Refusal([&] { RaceFolderPath(RaceFolderPlace::BesideProgram, unknown); }),
+        "De map waarin het programma staat, is niet te vinden.\n\nReden: de map bestaat niet (meer).\n\nStart het "
+        "programma opnieuw. Lukt het dan nog niet, pak het dan opnieuw uit in een map van jezelf en start het "
+        "daar.");
 }
 
 TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
@@ -358,8 +361,8 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
         "die map staat in het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt: de "
         "wedstrijdbestanden zouden dan verloren gaan.\n\n";
     const std::string freeSpace =
-        "Maak ruimte vrij op de schijf: verwijder of verplaats bestanden die je niet meer nodig hebt, en start het "
-        "programma opnieuw.";
+        "Maak ruimte vrij op de schijf: verwijder bijvoorbeeld bestanden uit Downloads of maak de Prullenbak leeg "
+        "(niets uit de wedstrijdmap of de journaalmap), en start het programma opnieuw.";
     const auto user = RaceFolderPlace::UserFolder;
     const auto beside = RaceFolderPlace::BesideProgram;
     const struct {
