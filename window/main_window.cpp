@@ -35,7 +35,7 @@ namespace {
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kDarkBlue(0x00, 0x00, 0xC0);
 
-const QString kInactiveText = QStringLiteral("Aankomsten worden NIET opgenomen: klik hier en ga verder");
+const QString kInactiveText = QStringLiteral("Aankomsten worden NIET opgenomen: klik hier");
 
 QString BatteryText(int percent) { return QStringLiteral("Batterij: %1 %").arg(percent); }
 QString EmptyBatteryText(int percent) {

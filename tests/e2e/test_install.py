@@ -21,17 +21,12 @@ from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["Handleiding.html", "LICENSE", "docs/message-unwritable.png", "docs/window-battery-low.png",
-           "docs/window-installed.png", "docs/window-running.png", "docs/window-slept.png", "snelkoppeling.sh", "tavrel",
-           "tavrel.svg"]
+SHIPPED = ["Handleiding.html", "LICENSE", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
 # What the .deb puts on the system.
 INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
              "usr/share/doc/tavrel/handleiding.html", "usr/share/doc/tavrel/changelog.gz",
-             "usr/share/doc/tavrel/copyright",
-             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-battery-low.png",
-                                                                "window-installed.png", "window-running.png",
-                                                                "window-slept.png"))]
+             "usr/share/doc/tavrel/copyright"]
 # The program needs no session bus, and must not leave one behind.
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 # Where the windows of these tests are saved, when set (make screenshots).
@@ -200,7 +195,7 @@ class Install(unittest.TestCase):
 
     def test_the_archive_carries_the_guide_as_a_page_and_the_program_stripped(self):
         folder = self.unpacked_archive()
-        guide_page.check(self, os.path.join(folder, "Handleiding.html"), contents(folder))
+        guide_page.check(self, os.path.join(folder, "Handleiding.html"))
         self.assertEqual(debug_sections(os.path.join(folder, "tavrel")), [])
         self.assertIn(".debug_info", debug_sections(os.path.join(BUILD, "tavrel")), "the build keeps its own")
 
@@ -208,7 +203,7 @@ class Install(unittest.TestCase):
         root = os.path.join(self.scratch, "root")
         subprocess.run(["dpkg-deb", "-x", self.built_deb(), root], check=True)
         docs = os.path.join(root, "usr/share/doc/tavrel")
-        guide_page.check(self, os.path.join(docs, "handleiding.html"), contents(docs))
+        guide_page.check(self, os.path.join(docs, "handleiding.html"))
         with gzip.open(os.path.join(root, "usr/share/man/man1/tavrel.1.gz"), "rt", encoding="utf-8") as f:
             self.assertIn(".IR /usr/share/doc/tavrel/handleiding.html .", f.read())
 

@@ -187,10 +187,8 @@ class Windows(unittest.TestCase):
     def test_the_release_zip_carries_the_guide_as_a_page_and_the_program_stripped(self):
         scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
         try:
-            names, folder = self.unpacked_zip(scratch)
-            top = f"tavrel-{VERSION}-windows/"
-            shipped = [n[len(top):] for n in names if n.startswith(top) and not n.endswith("/")]
-            guide_page.check(self, os.path.join(folder, "Handleiding.html"), shipped)
+            _, folder = self.unpacked_zip(scratch)
+            guide_page.check(self, os.path.join(folder, "Handleiding.html"))
             self.assertEqual(debug_sections(os.path.join(folder, "tavrel.exe")), [])
             self.assertIn(".debug_info", debug_sections(os.path.join(BUILD, "tavrel.exe")),
                           "the build keeps its own")
@@ -279,9 +277,7 @@ class Windows(unittest.TestCase):
             shipped = sorted(n for n in names if not n.endswith("/"))
             self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
                 "tavrel.exe", "Handleiding.html", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt",
-                "Qt-copyright.txt", "Qt-bron.txt",
-                "docs/message-unwritable.png", "docs/window-battery-low.png", "docs/window-installed.png",
-                "docs/window-running.png", "docs/window-slept.png"]))
+                "Qt-copyright.txt", "Qt-bron.txt"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")

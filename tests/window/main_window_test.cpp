@@ -448,7 +448,7 @@ private slots:
             run->clock.Set(10, 12, 40);
             const AnotherProgram other;
             QTRY_VERIFY(cue->isVisible());
-            QCOMPARE(cue->text(), QStringLiteral("Aankomsten worden NIET opgenomen: klik hier en ga verder"));
+            QCOMPARE(cue->text(), QStringLiteral("Aankomsten worden NIET opgenomen: klik hier"));
             QVERIFY(run->Find<QLabel>("Label4")->isHidden());
             const QImage shown = window.grab().toImage();
             QVERIFY2(RedShare(shown, field.adjusted(4, 4, -4, -4)) > 0.7, "the field is red");
