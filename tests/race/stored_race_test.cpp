@@ -248,9 +248,15 @@ TEST_F(StoredRace, WhatCannotBeResumedShowsOnlyAtAResume) {
         const char* error;  // part of the message at a resume
     } cases[] = {
         {"a start file without a time", {{"start.txt", "9.30\r\n"}, {"finish.txt", kThreeFinishes}}, "9.30"},
+        // What to do, for a race started and one not started: OK would set a
+        // running race's clock back to zero.
         {"more lines than the program counts",
          {{"start.txt", "10:00:00\r\n"}, {"finish.txt", ManyFinishes(RaceRecorder::kMaxFinishes + 1)}},
-         "32768 regels"},
+         " telt 32768 regels, meer dan de 32767 aankomsten die het programma kan tellen.\n\nVerwijder in finish.txt "
+         "de regels die er niet bij horen, of zet de juiste reservekopie terug als finish.txt. Start daarna het "
+         "programma opnieuw en klik bij de vraag op Annuleren, of druk op Escape: Enter kiest OK, een nieuwe "
+         "wedstrijd.\n\nIs de wedstrijd nog niet gestart? Start het programma opnieuw en kies OK voor een nieuwe "
+         "wedstrijd: de oude bestanden blijven bewaard als reservekopie."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
