@@ -6,8 +6,9 @@
 # windows (build-windows/).
 
 # What building and running the program needs: librsvg2-bin draws the icon, cmark-gfm makes the
-# guide's page, and with libxcb-xkb-dev the window asks the X server for detectable auto-repeat
-# (a held key under X11).
+# guide's page (its pictures go into it with base64, of coreutils, which every Debian has), and
+# with libxcb-xkb-dev the window asks the X server for detectable auto-repeat (a held key under
+# X11).
 RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation librsvg2-bin cmark-gfm \
             libxcb-xkb-dev
 # What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon;
