@@ -22,9 +22,11 @@
 #include "window/fonts.h"
 #include "window/main_window.h"
 #include "window/press_clock.h"
+#include "window/session_bus.h"
 #include "window/system_power.h"
 
 int main(int argc, char* argv[]) {
+    tavrel::UseOnlyARunningSessionBus();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(tavrel::ProgramIcon());
     tavrel::InstallFontSubstitutes();

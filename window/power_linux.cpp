@@ -10,7 +10,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -61,16 +60,6 @@ const Inhibitor kInhibitors[] = {
 };
 // The portal's and GNOME's flags: the suspend (4) and the idle (8).
 constexpr uint kSuspendAndIdle = 4 | 8;
-
-// The session bus, never one started for the occasion: the address the
-// environment names, else the user's bus where the system runs one.
-QDBusConnection SessionBus() {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return QDBusConnection::sessionBus();
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString socket = runtime + QStringLiteral("/bus");
-    if (runtime.isEmpty() || !QFileInfo::exists(socket)) return QDBusConnection(QStringLiteral("tavrel-no-bus"));
-    return QDBusConnection::connectToBus(QStringLiteral("unix:path=") + socket, QStringLiteral("tavrel-session"));
-}
 
 // A whole number in a file of /sys/class/power_supply, if any.
 std::optional<double> ReadNumber(const QString& path) {
@@ -128,7 +117,7 @@ class LinuxPower final : public QObject, public Power {
     Q_OBJECT
 
 public:
-    LinuxPower() : session_(SessionBus()), system_(QDBusConnection::systemBus()) {
+    LinuxPower() : session_(QDBusConnection::sessionBus()), system_(QDBusConnection::systemBus()) {
         // logind's notice of a coming sleep; any sender, so that no owner
         // of a name is looked up on the way.
         if (system_.isConnected()) {
