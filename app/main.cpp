@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     // Kept awake through the race, its battery in sight; given back as the
     // program ends, before the window goes.
     const std::unique_ptr<tavrel::Power> power = tavrel::SystemPower();
-    tavrel::PowerWatch watch(*power, window.PowerView(), recorder, tavrel::SystemMonotonicClock(),
+    tavrel::PowerWatch watch(*power, window.PowerView(), recorder.PowerLog(), tavrel::SystemMonotonicClock(),
                              tavrel::AwakeClock());
     window.WatchPower(watch);
 
