@@ -106,8 +106,9 @@ void PowerWatch::JournalSource(bool evenIfEarly) {
     if (sourceChanges_ == 0) return;
     const MonotonicTime now = awake_.Now();
     if (!evenIfEarly && lastSourceLine_ && now - *lastSourceLine_ < kSourceEvery) return;
-    lastSourceLine_ = now;
-    race_.PowerSourceChanged(*battery_, std::exchange(sourceChanges_, 0));
+    lastSourceLine_.emplace(now);
+    const int changes = std::exchange(sourceChanges_, 0);
+    race_.PowerSourceChanged(*battery_, changes);
 }
 
 void PowerWatch::BatteryRead(std::optional<BatteryState> battery) {
