@@ -3,10 +3,12 @@
 // which end and come back as a service that restarts does.
 
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -75,6 +77,40 @@ public slots:
     void Uninhibit(uint cookie) { calls << QStringLiteral("Uninhibit %1").arg(cookie); }
 };
 
+// The desktop's portal: Inhibit(window, flags, options) gives a request's
+// handle, which Close on the request gives back.
+class Portal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+
+public:
+    QStringList calls;
+
+public slots:
+    QDBusObjectPath Inhibit(const QString& window, uint flags, const QVariantMap& options) {
+        calls << QStringLiteral("Inhibit '%1' %2 %3")
+                     .arg(window)
+                     .arg(flags)
+                     .arg(options.value(QStringLiteral("reason")).toString());
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+    }
+};
+
+// The portal's request, whose Close gives the inhibit back.
+class PortalRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+public:
+    explicit PortalRequest(QStringList& calls) : calls_(calls) {}
+
+public slots:
+    void Close() { calls_ << QStringLiteral("Close"); }
+
+private:
+    QStringList& calls_;
+};
+
 // One service on the test's bus, on a connection of its own: ended, it is
 // gone from the bus as a service that stops.
 class Service {
@@ -84,6 +120,10 @@ public:
         QDBusConnection bus = QDBusConnection::connectToBus(address, connection_);
         QVERIFY(bus.registerObject(path, object, QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(name));
+    }
+    // Another object of the same service.
+    void Add(const QString& path, QObject* object) {
+        QVERIFY(QDBusConnection(connection_).registerObject(path, object, QDBusConnection::ExportAllSlots));
     }
     ~Service() { QDBusConnection::disconnectFromBus(connection_); }
     Service(const Service&) = delete;
@@ -148,6 +188,43 @@ private slots:
         }
         QCOMPARE(saver.calls.last(), QStringLiteral("UnInhibit 1234"));
         QCOMPARE(session.calls.last(), QStringLiteral("Uninhibit 77"));
+    }
+
+    // Where the portal runs it alone is asked, for the idle and the suspend
+    // (4 | 8), and its request closed at the end; gone, the screen saver
+    // takes over.
+    void thePortalIsTakenAloneAndTheOthersWhenItGoes() {
+        ScreenSaver saver;
+        Portal portal;
+        PortalRequest request(portal.calls);
+        const Service saverService(address_, QStringLiteral("org.freedesktop.ScreenSaver"),
+                                   QStringLiteral("/org/freedesktop/ScreenSaver"), &saver);
+        HeardListener listener;
+        std::unique_ptr<Power> power = SystemPower();
+        power->SetListener(&listener);
+        {
+            Service portalService(address_, QStringLiteral("org.freedesktop.portal.Desktop"),
+                                  QStringLiteral("/org/freedesktop/portal/desktop"), &portal);
+            portalService.Add(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"), &request);
+            power->KeepAwake();
+            QTRY_COMPARE(listener.heard, QStringList{QStringLiteral("awake org.freedesktop.portal.Inhibit")});
+            QCOMPARE(portal.calls, QStringList{QStringLiteral("Inhibit '' 12 ") + kReason});
+            QCOMPARE(saver.calls, QStringList{});
+            power->LetSleep();
+            QTRY_COMPARE(portal.calls.size(), 2);
+            QCOMPARE(portal.calls.last(), QStringLiteral("Close"));
+            power->KeepAwake();
+            QTRY_COMPARE(listener.heard.size(), 2);
+        }
+        QTRY_COMPARE(listener.heard.size(), 4);
+        QCOMPARE(listener.heard.mid(2), (QStringList{QStringLiteral("lost org.freedesktop.portal.Inhibit: "
+                                                                    "org.freedesktop.portal.Desktop is van de "
+                                                                    "sessiebus verdwenen"),
+                                                     QStringLiteral("awake org.freedesktop.ScreenSaver")}));
+        QCOMPARE(saver.calls, QStringList{QStringLiteral("Inhibit tavrel ") + kReason});
+        power.reset();
+        QTRY_COMPARE(saver.calls.size(), 2);
+        QCOMPARE(saver.calls.last(), QStringLiteral("UnInhibit 1234"));
     }
 
     // Asked to let the computer sleep, the port gives the cookie back at once.
