@@ -22,9 +22,11 @@
 #include "window/fonts.h"
 #include "window/main_window.h"
 #include "window/press_clock.h"
+#include "window/session_bus.h"
 #include "window/system_power.h"
 
 int main(int argc, char* argv[]) {
+    tavrel::UseOnlyARunningSessionBus();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(tavrel::ProgramIcon());
     tavrel::InstallFontSubstitutes();
@@ -78,7 +80,7 @@ int main(int argc, char* argv[]) {
     // Kept awake through the race, its battery in sight; given back as the
     // program ends, before the window goes.
     const std::unique_ptr<tavrel::Power> power = tavrel::SystemPower();
-    tavrel::PowerWatch watch(*power, window.PowerView(), recorder, tavrel::SystemMonotonicClock(),
+    tavrel::PowerWatch watch(*power, window.PowerView(), recorder.PowerLog(), tavrel::SystemMonotonicClock(),
                              tavrel::AwakeClock());
     window.WatchPower(watch);
 

@@ -217,13 +217,19 @@ std::string KeptAwake(std::string_view how) { return "WAKKER" + Field("via", Quo
 
 std::string SleepNotPrevented(std::string_view why) { return "SLAAPSTAND_MOGELIJK" + Field("reden", Quoted(why)); }
 
-std::string PowerOnBattery(int percent) {
-    return "STROOM" + Field("bron", "batterij") + Field("lading", Number(percent));
+namespace {
+
+std::string Changes(int changes) { return changes > 1 ? Field("wissels", Number(changes)) : std::string(); }
+
+}  // namespace
+
+std::string PowerOnBattery(int percent, int changes) {
+    return "STROOM" + Field("bron", "batterij") + Field("lading", Number(percent)) + Changes(changes);
 }
 
-std::string PowerOnMains() { return "STROOM" + Field("bron", "net"); }
+std::string PowerOnMains(int changes) { return "STROOM" + Field("bron", "net") + Changes(changes); }
 
-std::string PowerUnknown() { return "STROOM" + Field("bron", "onbekend"); }
+std::string PowerUnknown(int changes) { return "STROOM" + Field("bron", "onbekend") + Changes(changes); }
 
 std::string BatteryLow(int percent) { return "BATTERIJ_LAAG" + Field("lading", Number(percent)); }
 

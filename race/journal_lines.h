@@ -102,10 +102,12 @@ std::string KeptAwake(std::string_view how);
 // what each answered.
 std::string SleepNotPrevented(std::string_view why);
 // The power's source changed: the battery with its charge (percent), the
-// charger (mains), or nothing known (no battery, or its state unknown).
-std::string PowerOnBattery(int percent);
-std::string PowerOnMains();
-std::string PowerUnknown();
+// charger (mains), or nothing known (no battery, or its state unknown);
+// with the count of `changes` since the line before where it changed more
+// than once (a loose plug), the line saying the last.
+std::string PowerOnBattery(int percent, int changes = 1);
+std::string PowerOnMains(int changes = 1);
+std::string PowerUnknown(int changes = 1);
 // On battery, the charge down to `percent`, a step lower than any before.
 std::string BatteryLow(int percent);
 // The system said it is about to sleep, at that race time.

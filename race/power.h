@@ -21,9 +21,13 @@ public:
     // way it was asked (an interface or a system call). May come more than
     // once, once per way taken.
     virtual void KeptAwake(std::string_view how) = 0;
-    // Nothing keeps the computer awake: `why` says what was tried and what
-    // each answered.
+    // A way refused, or nothing keeps the computer awake: `why` says what
+    // was tried and what each answered.
     virtual void AwakeRefused(std::string_view why) = 0;
+    // A way that kept the computer awake (as `how` named it at KeptAwake)
+    // keeps it no longer, as `why` says: its service ended or restarted. A
+    // way taken again after it comes as KeptAwake.
+    virtual void AwakeLost(std::string_view how, std::string_view why) = 0;
     // The battery's state; nothing when there is no battery or its state is
     // unknown. Comes after each ReadBattery, and whenever the system tells
     // of a change.
@@ -45,7 +49,8 @@ public:
     // outlives the port or is unset first.
     virtual void SetListener(PowerListener* listener) = 0;
     // Asks that neither the system sleeps on idle nor the screen blanks or
-    // locks, until LetSleep or the end of the port.
+    // locks, until LetSleep or the end of the port; and asks again, of each
+    // way that comes or comes back meanwhile.
     virtual void KeepAwake() = 0;
     // Gives back what KeepAwake took.
     virtual void LetSleep() = 0;

@@ -1,6 +1,7 @@
 #include "race/power_watch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavrel {
 
@@ -15,13 +16,14 @@ Source SourceOf(const std::optional<BatteryState>& battery) {
 
 }  // namespace
 
-PowerWatch::PowerWatch(Power& power, PowerDisplay& display, RaceRecorder& race, MonotonicClock& withSleep,
+PowerWatch::PowerWatch(Power& power, PowerDisplay& display, PowerJournal& race, MonotonicClock& withSleep,
                        MonotonicClock& awake)
     : power_(power), display_(display), race_(race), withSleep_(withSleep), awake_(awake) {
     power_.SetListener(this);
 }
 
 PowerWatch::~PowerWatch() {
+    JournalSource(true);
     if (keptAwake_) power_.LetSleep();
     power_.SetListener(nullptr);
 }
@@ -32,6 +34,7 @@ void PowerWatch::Tick() {
         keptAwake_ = true;
         power_.KeepAwake();
     }
+    JournalSource(false);
     const MonotonicTime now = awake_.Now();
     if (!lastBatteryRead_ || now - *lastBatteryRead_ >= kBatteryEvery) {
         lastBatteryRead_ = now;
@@ -73,20 +76,39 @@ void PowerWatch::Ring(MonotonicTime now) {
 bool PowerWatch::Ringing() const { return keyboardElsewhere_ && race_.RaceRunning(); }
 
 void PowerWatch::KeptAwake(std::string_view how) {
-    anyTaken_ = true;
+    answered_ = true;
+    holding_.emplace_back(how);
     race_.KeptAwake(how);
-    if (refusalShown_) {
-        refusalShown_ = false;
-        display_.ShowSleepNotPrevented(false);
-    }
+    ShowWhetherAwake();
 }
 
 void PowerWatch::AwakeRefused(std::string_view why) {
+    answered_ = true;
     race_.SleepNotPrevented(why);
-    if (!anyTaken_ && !refusalShown_) {
-        refusalShown_ = true;
-        display_.ShowSleepNotPrevented(true);
-    }
+    ShowWhetherAwake();
+}
+
+void PowerWatch::AwakeLost(std::string_view how, std::string_view why) {
+    const auto held = std::find(holding_.begin(), holding_.end(), how);
+    if (held != holding_.end()) holding_.erase(held);
+    race_.SleepNotPrevented(why);
+    ShowWhetherAwake();
+}
+
+void PowerWatch::ShowWhetherAwake() {
+    const bool show = answered_ && holding_.empty();
+    if (show == refusalShown_) return;
+    refusalShown_ = show;
+    display_.ShowSleepNotPrevented(show);
+}
+
+void PowerWatch::JournalSource(bool evenIfEarly) {
+    if (sourceChanges_ == 0) return;
+    const MonotonicTime now = awake_.Now();
+    if (!evenIfEarly && lastSourceLine_ && now - *lastSourceLine_ < kSourceEvery) return;
+    lastSourceLine_.emplace(now);
+    const int changes = std::exchange(sourceChanges_, 0);
+    race_.PowerSourceChanged(*battery_, changes);
 }
 
 void PowerWatch::BatteryRead(std::optional<BatteryState> battery) {
@@ -95,7 +117,10 @@ void PowerWatch::BatteryRead(std::optional<BatteryState> battery) {
     const bool first = !battery_;
     const bool sourceChanged = first ? source != Source::Unknown : source != SourceOf(*battery_);
     battery_ = battery;
-    if (sourceChanged) race_.PowerSourceChanged(battery);
+    if (sourceChanged) {
+        ++sourceChanges_;
+        JournalSource(false);
+    }
 
     BatteryLevel level = BatteryLevel::Hidden;
     if (source == Source::Battery) {

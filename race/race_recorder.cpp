@@ -226,13 +226,13 @@ void RaceRecorder::KeptAwake(std::string_view how) { Note(journal::KeptAwake(how
 
 void RaceRecorder::SleepNotPrevented(std::string_view why) { Note(journal::SleepNotPrevented(why)); }
 
-void RaceRecorder::PowerSourceChanged(std::optional<BatteryState> battery) {
+void RaceRecorder::PowerSourceChanged(std::optional<BatteryState> battery, int changes) {
     if (!battery) {
-        Note(journal::PowerUnknown());
+        Note(journal::PowerUnknown(changes));
     } else if (battery->onBattery) {
-        Note(journal::PowerOnBattery(battery->percent));
+        Note(journal::PowerOnBattery(battery->percent, changes));
     } else {
-        Note(journal::PowerOnMains());
+        Note(journal::PowerOnMains(changes));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "race/file_system.h"
 #include "race/finish_list.h"
 #include "race/power.h"
+#include "race/power_journal.h"
 #include "race/race_clock.h"
 #include "race/race_display.h"
 #include "race/race_files.h"
@@ -35,7 +36,7 @@ namespace tavrel {
 // or with why it could not be written.
 //
 // All operations run on the window's event thread, one at a time.
-class RaceRecorder {
+class RaceRecorder final : private PowerJournal {
 public:
     // The most finishes one race holds. The later processing of the results
     // reads the sequence numbers of the finish file as signed 16-bit numbers;
@@ -85,20 +86,9 @@ public:
     void WindowDeactivated();
     void WindowActivated();
 
-    // The computer's power (PowerWatch), journaled: the computer kept awake,
-    // and how; nothing keeping it awake, and why; a change of the power's
-    // source (the battery, nothing: not known); the battery's charge a step
-    // lower. Nothing else changes.
-    void KeptAwake(std::string_view how);
-    void SleepNotPrevented(std::string_view why);
-    void PowerSourceChanged(std::optional<BatteryState> battery);
-    void BatteryLow(int percent);
-    // While the race runs: the system is about to sleep; it slept between
-    // the monotonic moments `from` and `to`. Each journaled in race time.
-    void SleepComing();
-    void Slept(MonotonicTime from, MonotonicTime to);
-    // The race time at the monotonic moment `at`. REQUIRES: running.
-    int RaceTimeAt(MonotonicTime at) const { return raceClock_.RaceTimeAt(at); }
+    // What the watch on the computer's power journals through (PowerWatch):
+    // its lines change nothing else. Lives as long as the recorder.
+    PowerJournal& PowerLog() { return *this; }
 
     // Corrections on the selected line; each ends with the focus in the
     // bib-number field and the finish file equal to the list.
@@ -109,7 +99,7 @@ public:
     void SelectNext();
 
     const FinishList& List() const { return list_; }
-    bool RaceRunning() const { return raceRunning_; }
+    bool RaceRunning() const override { return raceRunning_; }
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
     int ElapsedTime() const { return elapsedTime_; }
@@ -119,6 +109,15 @@ public:
     const std::string& JournalPath() const { return journal_.Path(); }
 
 private:
+    // PowerJournal
+    int RaceTimeAt(MonotonicTime at) const override { return raceClock_.RaceTimeAt(at); }
+    void KeptAwake(std::string_view how) override;
+    void SleepNotPrevented(std::string_view why) override;
+    void PowerSourceChanged(std::optional<BatteryState> battery, int changes) override;
+    void BatteryLow(int percent) override;
+    void SleepComing() override;
+    void Slept(MonotonicTime from, MonotonicTime to) override;
+
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
     [[noreturn]] void Rescue(const std::exception& error);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 namespace tavrel {
 
@@ -10,7 +11,10 @@ void WindowsPower::KeepAwake() {
     if (kept_) return;
     if (::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) == 0) {
         if (listener_ != nullptr) {
-            listener_->AwakeRefused("SetThreadExecutionState: fout " + std::to_string(::GetLastError()));
+            const DWORD error = ::GetLastError();
+            listener_->AwakeRefused("SetThreadExecutionState is mislukt: fout van het systeem: " +
+                                    std::system_category().message(static_cast<int>(error)) + " (" +
+                                    std::to_string(error) + ")");
         }
         return;
     }

@@ -6,10 +6,11 @@ the X display (dbus-launch), a daemon that outlives the program and keeps a
 traced run from ending.
 """
 
+import os
 import shutil
 import unittest
 
-from harness import Race, poll
+from harness import PROGRAM_NAME, RUNNER, Race, poll, race_folder
 
 
 def environment(race):
@@ -36,6 +37,23 @@ class Bus(unittest.TestCase):
                     self.assertEqual((seen["DBUS_SESSION_BUS_ADDRESS"], seen["DBUS_SYSTEM_BUS_ADDRESS"]),
                                      (session, system))
                     self.assertEqual(race.display.bus_daemons(), {})
+
+    @unittest.skipUnless(shutil.which("dbus-launch"), "no dbus-launch: no program here can start a bus")
+    def test_a_program_started_where_no_session_bus_runs_starts_none(self):
+        # No address at all, as on a desktop without a session bus: Qt's own
+        # default would autolaunch one through the X display.
+        with race_folder() as folder:
+            launch = ["env", "-u", "DBUS_SESSION_BUS_ADDRESS", *RUNNER, os.path.join(folder, PROGRAM_NAME)]
+            with Race(folder=folder, launch=launch, window_manager=True) as race:
+                self.assertNotIn("DBUS_SESSION_BUS_ADDRESS", environment(race))
+                race.open("Return")
+                race.key("Return")
+                race.wait_idle()
+                poll("the journal", lambda: any("SLAAPSTAND_MOGELIJK" in line for line in race.journal()))
+                self.assertEqual(race.display.bus_daemons(), {})
+                race.key("alt+F4")
+                self.assertEqual(race.wait_exit(), 0)
+                self.assertEqual(race.display.bus_daemons(), {})
 
     @unittest.skipUnless(shutil.which("dbus-launch"), "no dbus-launch: no program here can start a bus")
     def test_a_bus_daemon_left_behind_fails_the_run_and_is_ended(self):

@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from harness import PROGRAM_NAME, RUNNER, START_LINE, WINE_PREFIX, Race, finish_lines, poll, race_folder
@@ -35,6 +36,7 @@ class Bus:
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.daemon.stdout.readline().strip()
         self.mocks = []
+        self.logs = {}
 
     def env(self):
         return {"DBUS_SESSION_BUS_ADDRESS": self.address, "DBUS_SYSTEM_BUS_ADDRESS": self.address}
@@ -48,8 +50,16 @@ class Bus:
             command += ["-p", json.dumps(parameters)]
         self.mocks.append(subprocess.Popen(command, env={**os.environ, **self.env()},
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.logs[log] = (self.mocks[-1], name)
         poll(f"{name} on the bus", lambda: self.has_owner(name))
         return log
+
+    def end(self, log):
+        """Ends the mock whose log is `log`, as a service that stops or crashes."""
+        process, name = self.logs[log]
+        process.terminate()
+        process.wait()
+        poll(f"{name} gone from the bus", lambda: not self.has_owner(name))
 
     def has_owner(self, name):
         return "boolean true" in self.send("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -124,6 +134,38 @@ class KeptAwake(unittest.TestCase):
                 self.assertEqual(race.wait_exit(), 0)
                 poll("the cookie back", lambda: "UnInhibit 1234" in read(log))
 
+    def test_a_screen_saver_that_restarts_during_the_race_is_asked_again(self):
+        with Bus() as bus:
+            first = screen_saver(bus)
+            with Race(env=bus.env(), window_manager=True) as race:
+                start(race)
+                poll("the journal", lambda: entries(race, "WAKKER"))
+                bus.end(first)
+                poll("the loss in the journal", lambda: entries(race, "SLAAPSTAND_MOGELIJK"))
+                self.assertEqual(entries(race, "SLAAPSTAND_MOGELIJK"),
+                                 ['SLAAPSTAND_MOGELIJK reden="org.freedesktop.ScreenSaver is van de sessiebus '
+                                  'verdwenen"'])
+                second = screen_saver(bus)
+                poll("kept awake again", lambda: len(entries(race, "WAKKER")) == 2)
+                self.assertEqual(entries(race, "WAKKER"), ['WAKKER via="org.freedesktop.ScreenSaver"'] * 2)
+                self.assertIn('Inhibit "tavrel" "Een wedstrijd loopt: de aankomsten worden genoteerd"', read(second))
+                race.key("alt+F4")
+                self.assertEqual(race.wait_exit(), 0)
+                poll("the new cookie back", lambda: "UnInhibit 1234" in read(second))
+
+    def test_a_screen_saver_that_appears_after_the_start_is_asked(self):
+        with Bus() as bus:
+            with Race(env=bus.env(), window_manager=True) as race:
+                start(race)
+                poll("nothing to ask", lambda: entries(race, "SLAAPSTAND_MOGELIJK"))
+                late = screen_saver(bus)
+                poll("kept awake", lambda: entries(race, "WAKKER"))
+                self.assertEqual(entries(race, "WAKKER"), ['WAKKER via="org.freedesktop.ScreenSaver"'])
+                self.assertIn("Inhibit", read(late))
+                race.key("alt+F4")
+                self.assertEqual(race.wait_exit(), 0)
+                poll("the cookie back", lambda: "UnInhibit 1234" in read(late))
+
     def test_every_desktop_service_there_is_taken(self):
         with Bus() as bus:
             saver = screen_saver(bus)
@@ -176,16 +218,20 @@ class KeptAwake(unittest.TestCase):
 
     def test_nothing_that_keeps_it_awake_is_journaled_with_what_was_tried(self):
         cases = [
-            ("no bus at all", None, 'reden="geen sessiebus'),
+            ("no bus at all", None, 'reden="geen sessiebus: fout van het systeem: '),
+            ("a bus address that is no address", {"address": "nonsense"},
+             'reden="geen sessiebus: fout van het systeem: '),
             ("no service on the bus", {}, 'reden="geen van org.freedesktop.portal.Desktop, '
                                           'org.freedesktop.ScreenSaver, org.gnome.SessionManager, '
                                           'org.freedesktop.PowerManagement"'),
             ("the screen saver refuses", {"refuse": True},
-             'reden="org.freedesktop.ScreenSaver: Niet toegestaan"'),
+             'reden="Inhibit van org.freedesktop.ScreenSaver is mislukt: fout van het systeem: Niet toegestaan"'),
         ]
         for name, saver, reason in cases:
             with self.subTest(name), Bus() as bus:
-                if saver is not None:
+                if saver and "address" in saver:
+                    env = {"DBUS_SESSION_BUS_ADDRESS": saver["address"], "DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}
+                elif saver is not None:
                     if saver:
                         screen_saver(bus, **saver)
                     env = bus.env()
@@ -224,9 +270,31 @@ class Battery(unittest.TestCase):
                 bus.send("org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.DBus.Properties.Set",
                          "string:org.freedesktop.UPower", "string:OnBattery", "variant:boolean:false")
                 display_device(9.0, 1)
-                poll("the charger", lambda: len(entries(race, "STROOM")) == 2)
+                # A change within half a minute of the line before waits for the half minute.
+                poll("the charger", lambda: len(entries(race, "STROOM")) == 2, timeout=40)
                 self.assertEqual(entries(race, "STROOM")[1], "STROOM bron=net")
                 self.assertEqual(bells.count(), 1, "the band rang once")
+
+    @linux_only
+    def test_a_loose_charger_plug_is_journaled_once_in_half_a_minute_with_its_count_of_changes(self):
+        with Bus() as bus:
+            bus.mock("upower", "org.freedesktop.UPower", {"OnBattery": False})
+            bus.send("org.freedesktop.UPower", "/org/freedesktop/UPower",
+                     "org.freedesktop.DBus.Mock.SetupDisplayDevice", "uint32:2", "uint32:1", "double:64.0",
+                     "double:20.0", "double:50.0", "double:5.0", "int64:600", "int64:0", "boolean:true",
+                     "string:battery", "uint32:1")
+            with Race(env=bus.env()) as race:
+                start(race)
+                poll("on the charger", lambda: entries(race, "STROOM"))
+                self.assertEqual(entries(race, "STROOM"), ["STROOM bron=net"])
+                for flip in range(20):  # 20 flips in 5 s, back on the charger at last
+                    bus.send("org.freedesktop.UPower", "/org/freedesktop/UPower",
+                             "org.freedesktop.DBus.Properties.Set", "string:org.freedesktop.UPower",
+                             "string:OnBattery", f"variant:boolean:{'true' if flip % 2 == 0 else 'false'}")
+                    time.sleep(0.25)
+                self.assertEqual(entries(race, "STROOM"), ["STROOM bron=net"], "held back")
+                poll("the half minute's line", lambda: len(entries(race, "STROOM")) == 2, timeout=40)
+                self.assertEqual(entries(race, "STROOM")[1], "STROOM bron=net wissels=20")
 
     def test_the_kernels_battery_without_upower(self):
         # Under wine, as GetSystemPowerStatus reads it.

@@ -30,7 +30,7 @@ protected:
     // A program started on a new race, its watch ticking from now on.
     void Open() {
         Prepare(StartupChoice::NewRace);
-        watch = std::make_unique<PowerWatch>(power, shown, *recorder, clock.Monotonic(), awake);
+        watch = std::make_unique<PowerWatch>(power, shown, recorder->PowerLog(), clock.Monotonic(), awake);
     }
     void StartAt(int hours, int minutes, int seconds) {
         clock.Set(hours, minutes, seconds);
@@ -93,7 +93,7 @@ TEST_F(PowerWatchTest, TheResumeOfAStartedRaceKeepsItAwakeAtItsFirstTick) {
     recorder.reset();
     power = {};
     Prepare(StartupChoice::Resume);
-    watch = std::make_unique<PowerWatch>(power, shown, *recorder, clock.Monotonic(), awake);
+    watch = std::make_unique<PowerWatch>(power, shown, recorder->PowerLog(), clock.Monotonic(), awake);
     Ticks(1);
     EXPECT_EQ(power.keepAwake, 1);
 }
@@ -105,31 +105,52 @@ TEST_F(PowerWatchTest, AProgramEndedBeforeTheStartGivesNothingBack) {
     EXPECT_EQ(power.letSleep, 0);
 }
 
-// What the system answered to keep the computer awake: each way taken or
-// refused is journaled; the window says so only while nothing keeps it awake.
-TEST_F(PowerWatchTest, WhatKeepsTheComputerAwakeIsJournaledAndARefusalShown) {
+// What the system answered to keep the computer awake, and what it lost:
+// each way taken, refused or lost is journaled; the window says so while no
+// way holds.
+TEST_F(PowerWatchTest, WhatKeepsTheComputerAwakeIsJournaledAndShownWhileNothingHolds) {
+    enum Answer { Taken, Refused, Lost };
+    const char* const saver = "org.freedesktop.ScreenSaver";
+    const char* const session = "org.gnome.SessionManager";
+    const char* const gone = "org.freedesktop.ScreenSaver is weg van de sessiebus";
     const struct {
         const char* name;
-        std::vector<std::pair<bool, const char*>> answers;  // taken, how or why
+        std::vector<std::pair<Answer, const char*>> answers;  // how, or why
         Lines shown;
         Lines journal;
     } cases[] = {
-        {"taken", {{true, "org.freedesktop.ScreenSaver"}}, {}, {R"(WAKKER via="org.freedesktop.ScreenSaver")"}},
+        {"taken", {{Taken, saver}}, {}, {R"(WAKKER via="org.freedesktop.ScreenSaver")"}},
         {"two ways taken",
-         {{true, "org.freedesktop.ScreenSaver"}, {true, "org.gnome.SessionManager"}},
+         {{Taken, saver}, {Taken, session}},
          {},
          {R"(WAKKER via="org.freedesktop.ScreenSaver")", R"(WAKKER via="org.gnome.SessionManager")"}},
-        {"refused", {{false, "geen sessiebus"}}, {"may sleep"}, {R"(SLAAPSTAND_MOGELIJK reden="geen sessiebus")"}},
+        {"refused", {{Refused, "geen sessiebus"}}, {"may sleep"}, {R"(SLAAPSTAND_MOGELIJK reden="geen sessiebus")"}},
         {"refused, then taken another way",
-         {{false, "org.freedesktop.portal.Desktop: weigert"}, {true, "SetThreadExecutionState"}},
+         {{Refused, "org.freedesktop.portal.Desktop: weigert"}, {Taken, "SetThreadExecutionState"}},
          {"may sleep", "kept awake"},
          {R"(SLAAPSTAND_MOGELIJK reden="org.freedesktop.portal.Desktop: weigert")",
           R"(WAKKER via="SetThreadExecutionState")"}},
         {"taken, then one way refused",
-         {{true, "org.freedesktop.ScreenSaver"}, {false, "org.freedesktop.PowerManagement: weigert"}},
+         {{Taken, saver}, {Refused, "org.freedesktop.PowerManagement: weigert"}},
          {},
          {R"(WAKKER via="org.freedesktop.ScreenSaver")",
           R"(SLAAPSTAND_MOGELIJK reden="org.freedesktop.PowerManagement: weigert")"}},
+        {"the one way lost, then taken again as its service comes back",
+         {{Taken, saver}, {Lost, saver}, {Taken, saver}},
+         {"may sleep", "kept awake"},
+         {R"(WAKKER via="org.freedesktop.ScreenSaver")",
+          R"(SLAAPSTAND_MOGELIJK reden="org.freedesktop.ScreenSaver is weg van de sessiebus")",
+          R"(WAKKER via="org.freedesktop.ScreenSaver")"}},
+        {"one of two ways lost: still kept awake",
+         {{Taken, saver}, {Taken, session}, {Lost, saver}},
+         {},
+         {R"(WAKKER via="org.freedesktop.ScreenSaver")", R"(WAKKER via="org.gnome.SessionManager")",
+          R"(SLAAPSTAND_MOGELIJK reden="org.freedesktop.ScreenSaver is weg van de sessiebus")"}},
+        {"refused at first, then taken as the service appears late",
+         {{Refused, "geen van org.freedesktop.ScreenSaver"}, {Taken, saver}},
+         {"may sleep", "kept awake"},
+         {R"(SLAAPSTAND_MOGELIJK reden="geen van org.freedesktop.ScreenSaver")",
+          R"(WAKKER via="org.freedesktop.ScreenSaver")"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,11 +160,11 @@ TEST_F(PowerWatchTest, WhatKeepsTheComputerAwakeIsJournaledAndARefusalShown) {
         power.Listener().BatteryRead(kUnknown);
         shown.Take();
         const Lines before = PowerLines();
-        for (const auto& [taken, text] : c.answers) {
-            if (taken) {
-                power.Listener().KeptAwake(text);
-            } else {
-                power.Listener().AwakeRefused(text);
+        for (const auto& [answer, text] : c.answers) {
+            switch (answer) {
+                case Taken: power.Listener().KeptAwake(text); break;
+                case Refused: power.Listener().AwakeRefused(text); break;
+                case Lost: power.Listener().AwakeLost(text, gone); break;
             }
         }
         EXPECT_EQ(shown.Take(), c.shown);
@@ -153,8 +174,8 @@ TEST_F(PowerWatchTest, WhatKeepsTheComputerAwakeIsJournaledAndARefusalShown) {
     }
 }
 
-// The battery's readings one after another: what the window shows and what
-// the journal writes at each.
+// The battery's readings one after another, each half a minute after the
+// one before: what the window shows and what the journal writes at each.
 TEST_F(PowerWatchTest, TheBatteryShowsOnBatteryWithItsThresholdsAndEachChangeIsJournaled) {
     const struct {
         const char* name;
@@ -195,7 +216,10 @@ TEST_F(PowerWatchTest, TheBatteryShowsOnBatteryWithItsThresholdsAndEachChangeIsJ
         SCOPED_TRACE(c.name);
         Open();
         const Lines before = PowerLines();
-        for (const auto& reading : c.readings) power.Listener().BatteryRead(reading);
+        for (const auto& reading : c.readings) {
+            power.Listener().BatteryRead(reading);
+            clock.Pass(PowerWatch::kSourceEvery);
+        }
         EXPECT_EQ(shown.Take(), c.shown);
         const Lines all = PowerLines();
         EXPECT_EQ(Lines(all.begin() + static_cast<long>(before.size()), all.end()), c.journal);
@@ -214,6 +238,69 @@ TEST_F(PowerWatchTest, TheBatteryIsReadAtTheFirstTickThenEveryHalfMinute) {
     EXPECT_EQ(power.batteryReads, 2);
     Ticks(60);
     EXPECT_EQ(power.batteryReads, 4);
+}
+
+// A loose charger plug flips the source many times a second: the journal
+// says so once every half minute, with the count of changes since the line
+// before and the source as it is then; a change after a quiet half minute
+// goes in at once.
+TEST_F(PowerWatchTest, AChangeOfTheSourceIsJournaledAtMostEveryHalfMinuteWithTheCountOfChanges) {
+    const struct {
+        const char* name;
+        int flips;  // 250 ms apart, from the charger onto the battery and back
+        Lines atOnce;
+        Lines halfAMinuteOn;
+    } cases[] = {
+        {"a quiet source", 0, {"STROOM bron=net"}, {"STROOM bron=net"}},
+        {"one change soon after the first line: held back, then as any change",
+         1,
+         {"STROOM bron=net"},
+         {"STROOM bron=net", "STROOM bron=batterij lading=64"}},
+        {"a loose plug, 20 changes in 5 s, back on the charger",
+         20,
+         {"STROOM bron=net"},
+         {"STROOM bron=net", "STROOM bron=net wissels=20"}},
+        {"a loose plug, 7 changes, on the battery at last",
+         7,
+         {"STROOM bron=net"},
+         {"STROOM bron=net", "STROOM bron=batterij lading=64 wissels=7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Ticks(1);
+        const Lines before = PowerLines();
+        power.Listener().BatteryRead(Mains());
+        for (int flip = 1; flip <= c.flips; ++flip) {
+            clock.Pass(250ms);
+            power.Listener().BatteryRead(flip % 2 == 1 ? Battery(64) : Mains());
+        }
+        Ticks(5);
+        Lines all = PowerLines();
+        EXPECT_EQ(Lines(all.begin() + static_cast<long>(before.size()), all.end()), c.atOnce);
+        Ticks(25);
+        all = PowerLines();
+        EXPECT_EQ(Lines(all.begin() + static_cast<long>(before.size()), all.end()), c.halfAMinuteOn);
+
+        Ticks(30);
+        power.Listener().BatteryRead(kUnknown);
+        all = PowerLines();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), "STROOM bron=onbekend") << "after a quiet half minute, at once";
+        watch.reset();
+    }
+}
+
+TEST_F(PowerWatchTest, AChangeOfTheSourceHeldBackIsJournaledAsTheWatchEnds) {
+    Open();
+    power.Listener().BatteryRead(Mains());
+    clock.Pass(1s);
+    power.Listener().BatteryRead(Battery(64));
+    power.Listener().BatteryRead(Mains());
+    power.Listener().BatteryRead(Battery(63));
+    EXPECT_EQ(PowerLines(), Lines{"STROOM bron=net"});
+    watch.reset();
+    EXPECT_EQ(PowerLines(), (Lines{"STROOM bron=net", "STROOM bron=batterij lading=63 wissels=3"}));
 }
 
 // A sleep between two finishes: the journal and the window say between
@@ -236,11 +323,13 @@ TEST_F(PowerWatchTest, ASleepDuringTheRaceIsJournaledAndShownAndCountsInTheRaceT
         recorder->RecordFinish("");
         Ticks(1);
         shown.Take();
+        const Lines before = PowerLines();
         Sleep(c.asleep);
         Ticks(1);
         recorder->RecordFinish("");
         EXPECT_EQ(shown.Take(), Lines{c.slept});
-        EXPECT_EQ(PowerLines().back(), c.journal);
+        const Lines all = PowerLines();
+        EXPECT_EQ(Lines(all.begin() + static_cast<long>(before.size()), all.end()), Lines{c.journal});
         EXPECT_EQ(FinishFile(), "001  0:01:00\r\n" + std::string(c.secondFinish) + "\r\n");
         watch.reset();
     }

@@ -71,7 +71,8 @@ struct WindowRun {
                                                   DataFolder{&SystemFileSystem(), data.Path()});
         window->Attach(*recorder, presses);
         window->SetExitHandler([this](int status) { exitStatus = status; });
-        watch = std::make_unique<PowerWatch>(power, window->PowerView(), *recorder, clock.Monotonic(), awake);
+        watch =
+            std::make_unique<PowerWatch>(power, window->PowerView(), recorder->PowerLog(), clock.Monotonic(), awake);
         window->WatchPower(*watch);
         window->SetBell([this] { ++bells; });
         return *window;
