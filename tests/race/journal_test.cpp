@@ -297,7 +297,8 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
         FaultyFileSystem journalFaults;
         journalFaults.FailOn(c.op, c.nth, std::errc::no_space_on_device, c.partial);
         testing::FakeDisplay shown;
-        RaceRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFaults, folder.Path()});
+        testing::TestRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(),
+                                       {&journalFaults, folder.Path()});
         At(10, 0, 0);
         ::testing::internal::CaptureStderr();
         recorder.PrepareRace();

@@ -18,6 +18,7 @@
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
+#include "support/test_recorder.h"
 
 namespace tavrel {
 namespace {
@@ -80,7 +81,8 @@ protected:
             EXPECT_EQ(Folder(), stored) << "nothing on disk changes before the answer";
             if (change) change();
         };
-        RaceRecorder recorder(display, clock, clock.Monotonic(), fs, dir.Path(), {&SystemFileSystem(), data.Path()});
+        testing::TestRecorder recorder(display, clock, clock.Monotonic(), fs, dir.Path(),
+                                       {&SystemFileSystem(), data.Path()});
         Outcome outcome;
         try {
             recorder.PrepareRace();
