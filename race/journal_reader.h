@@ -28,11 +28,11 @@ namespace tavrel::journal {
 std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceFolder);
 
 // The line that the text's last ONBEVESTIGD names as unconfirmed, without
-// its number, when nothing after it corrected that line: no bib put on it
-// or taken off (BORSTNR, BORSTNR_WEG), no delete of it (VERWIJDERD), no new
-// race (NIEUW, START). Its number is left off, as a delete or an insert
-// above it renumbers it without confirming it. Nothing when there is none,
-// or when the line holds more than the line format allows.
+// its number, when nothing after it corrected that line (journal_format.h:
+// kCorrections: a bib put on it or taken off, BORSTNR and BORSTNR_WEG,
+// and a delete of it, VERWIJDERD) and no new race began (NIEUW, START). Its number is left off, as a delete or an
+// insert above it renumbers it without confirming it. Nothing when there is none, or when the line holds more than the
+// line format allows.
 std::optional<std::string> LastUnconfirmed(std::string_view text);
 
 }  // namespace tavrel::journal

@@ -73,7 +73,8 @@ void RaceRecorder::PrepareRace() {
         // The journal as the runs before this one left it.
         const std::string journalSoFar = newRace ? std::string() : journal_.Text();
         const std::optional<LocalTime> recordedStart = journal::LastStart(journalSoFar, raceFolder_);
-        journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
+        journal_.Write(
+            journal::ProgramStarted(raceFolder_, newRace ? journal::kAnswerNewRace : journal::kAnswerResume));
         if (newRace) {
             stored_.Drop();
             // The backups are known once made.

@@ -14,6 +14,7 @@
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
 #include "race/os/os.h"
+#include "support/journal_entries.h"
 #include "support/memory_file_system.h"
 #include "support/recorder_fixture.h"
 
@@ -91,7 +92,7 @@ TEST_F(Journal, ARaceWithCorrectionsIsJournaledActionByActionOnceItsFilesAreWrit
     journalFs.onWrite = [&](std::string_view text) {
         ++writes;
         // The start-up question's answer comes before the race files change.
-        if (text.find(" OPSTART ") != std::string_view::npos) return;
+        if (text.find(testing::Spaced(journal::action::kProgramStarted)) != std::string_view::npos) return;
         EXPECT_EQ(FinishFile(), ListAsFile()) << "journaled before the race files were written: " << text;
     };
 

@@ -12,6 +12,7 @@
 #include "race/finish_line.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
+#include "support/journal_entries.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {
@@ -424,7 +425,7 @@ TEST_F(Recorder, AnUnconfirmedLineStaysSoAcrossRestartsUntilCorrected) {
             EXPECT_EQ(recorder->List().UnconfirmedLine(), c.after) << "start " << start;
             recorder->WindowDeactivated();  // the resume's record comes first
             const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
-            const std::string last = record.substr(record.rfind(" HERVAT "));
+            const std::string last = record.substr(record.rfind(testing::Spaced(journal::action::kResumed)));
             EXPECT_EQ(last.find(" ONBEVESTIGD ") != std::string::npos, c.after != -1) << last;
             if (c.after != -1) {
                 const std::string said = " ONBEVESTIGD regel=" + std::to_string(c.after + 1) + " lijn=\"" +
