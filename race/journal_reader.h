@@ -16,7 +16,8 @@ namespace tavrel::journal {
 
 // The full moment of the race's start as a journal's text records it
 // (journal_lines.h: the startmoment of a START line), for a resume to take
-// the race time from. The last START or NIEUW line of the text decides, in
+// the race time from (RaceClock::Resume in race_clock.h says when it is
+// taken). The last START or NIEUW line of the text decides, in
 // the order the lines were written, whatever their time stamps say: a NIEUW
 // (a new race begun since), a START without a readable startmoment (a
 // journal of an older version, a line cut short), or a START of a run whose

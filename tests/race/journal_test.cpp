@@ -327,14 +327,14 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
     }
 }
 
-// The text that Write would give for a resume of `lines` at 10:14:00, after
-// an OPSTART line.
+// The journal's record of a resume of `lines` at 10:14:00 of a race started
+// at 10:00:00, each line needing no escape.
 std::string ResumeJournaled(const Lines& lines) {
-    const LocalTime at{2026, 12, 22, 10 * 3600 + 14 * 60, 0};
-    std::string text =
-        journal::Stamped(at, journal::Resumed(10 * 3600, static_cast<int>(lines.size()), 0, "startbestand"));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += journal::Stamped(at, journal::Loaded(static_cast<int>(i + 1), lines[i]));
+    std::string text = "2026-12-22 10:14:00.000 HERVAT start=10:00:00 regels=" + std::to_string(lines.size()) +
+                       " bron=startbestand\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += "2026-12-22 10:14:00.000 GELADEN regel=" + std::to_string(i + 1) + " lijn=\"" + lines[i] + "\"\r\n";
+    }
     return text;
 }
 
@@ -355,7 +355,7 @@ TEST_F(Journal, ALongResumeIsJournaledWholeInBoundedPieces) {
 
     const std::string text = dataDir.Read(JournalFileName(dir.Path())).value_or("");
     const std::string resumed = ResumeJournaled(lines);
-    ASSERT_TRUE(text.ends_with(resumed)) << "the resume's lines, as Write gives them";
+    ASSERT_TRUE(text.ends_with(resumed)) << "the resume's lines";
     EXPECT_EQ(text.size() - resumed.size(), writes.front()) << "right after OPSTART";
     ASSERT_GT(writes.size(), 3U);
     for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_LT(writes[i], 128U * 1024) << "piece " << i;
