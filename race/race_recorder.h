@@ -114,6 +114,9 @@ public:
     const std::string& RaceFolder() const { return raceFolder_; }
 
 protected:
+    // For the tests, which read the recorder through a subclass of their
+    // own, and may run an operation of their own through Perform.
+    //
     // What the tests read beside what the display shows.
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
@@ -142,6 +145,7 @@ protected:
     // with them, and RaceError is thrown with the message and where the copy
     // is.
     void Perform(const std::function<std::optional<Action>()>& prepare);
+    // An action with nothing before it.
     void Perform(Action action);
     // The resume's record if it is still due, then `entry` (none: empty), for
     // what changes nothing on disk; a failure ends as in Perform.
