@@ -29,6 +29,11 @@ inline bool IsAction(std::string_view entry, std::string_view action) {
 }
 
 // " ACTION ": the action as it stands in a stamped line with fields.
-inline std::string Spaced(std::string_view action) { return " " + std::string(action) + " "; }
+inline std::string Spaced(std::string_view action) {
+    std::string spaced(1, ' ');
+    spaced += action;
+    spaced += ' ';
+    return spaced;
+}
 
 }  // namespace tavrel::testing
