@@ -34,6 +34,13 @@ int HighestNumber(const std::vector<std::string>& lines) {
     return highest;
 }
 
+// A failure that Rescue has ended: an operation that holds the one that
+// failed passes it on as it is.
+class Rescued final : public RaceError {
+public:
+    using RaceError::RaceError;
+};
+
 // What the operator does once a change of a running race failed, with the
 // list in the emergency copy or without one.
 constexpr const char* kWithCopy =
@@ -318,21 +325,13 @@ void RaceRecorder::Note(const std::string& entry) {
 }
 
 void RaceRecorder::Guarded(const std::function<void()>& steps) {
-    if (guarded_) {
-        steps();
-        return;
-    }
-    guarded_ = true;
     try {
         steps();
-    } catch (const std::exception& error) {
-        guarded_ = false;
-        Rescue(error);
-    } catch (...) {
-        guarded_ = false;
+    } catch (const Rescued&) {
         throw;
+    } catch (const std::exception& error) {
+        Rescue(error);
     }
-    guarded_ = false;
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
@@ -366,7 +365,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
     }
     pending_.reset();
     journal_.Write(entries);
-    throw RaceError(message);
+    throw Rescued(message);
 }
 
 void RaceRecorder::AfterRenumbering() {

@@ -152,8 +152,8 @@ protected:
     void Note(const std::string& entry);
 
 private:
-    // Runs `steps`; a failure ends in Rescue. Within steps already guarded
-    // the outer guard owns the failure, so that it is rescued once.
+    // Runs `steps`; a failure ends in Rescue, once: one that an operation
+    // within `steps` has ended already passes on as it is.
     void Guarded(const std::function<void()>& steps);
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
@@ -179,7 +179,6 @@ private:
     // The action being performed: on a failure it is journaled before the
     // failure, and its edit made in the emergency copy.
     std::optional<Action> pending_;
-    bool guarded_ = false;  // within Guarded
     FinishList list_;
     // The race the race files held at the start-up, which a resume takes up.
     StoredRace stored_;

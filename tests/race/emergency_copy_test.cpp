@@ -331,6 +331,32 @@ TEST_F(EmergencyCopy, AnOperationOfItsOwnCannotSkipTheCopy) {
     }
 }
 
+// An operation that fails while another one waits, as for the operator's
+// answer to a question, ends its own failure, as it would alone.
+TEST_F(EmergencyCopy, AnOperationWithinAQuestionOfAnotherEndsItsOwnFailure) {
+    using Action = testing::TestRecorder::Action;
+    RaceWithFinishes({{727, "245"}, {751, ""}});
+    clock.Set(10, 20, 0);
+    std::string message;
+    recorder->Perform([&]() -> std::optional<Action> {
+        // While the question is open its event loop runs the other one, and
+        // the window's handler takes what it throws.
+        message = FailureOf([&] {
+            recorder->Perform(
+                Action{"PROEF regel=3", [](Action&) { throw std::runtime_error("proeffout"); }, std::nullopt, {}});
+        });
+        return std::nullopt;  // the operator said no
+    });
+
+    ASSERT_EQ(Copies().size(), 1U);
+    EXPECT_NE(message.find("noodkopie " + dataDir.PathOf(Copies()[0])), std::string::npos) << message;
+    const std::string journal = JournalText();
+    EXPECT_NE(journal.find("2026-12-22 10:20:00.000 PROEF regel=3\r\n2026-12-22 10:20:00.000 FOUT "
+                           "melding=\"proeffout\"\r\n"),
+              std::string::npos)
+        << journal;
+}
+
 TEST_F(EmergencyCopy, TwoCopiesInOneSecondKeepBoth) {
     const LocalTime now = clock.Now();
     const std::string first = WriteEmergencyCopy(data, clock, dir.Path(), 9 * 3600, {"001  0:12:07"});
