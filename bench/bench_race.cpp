@@ -30,6 +30,8 @@ void WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+void SetClock(testing::FakeClock& clock) { clock.Set(11, 23, 41); }
+
 std::string FinishFileOf(int lines) {
     std::string content;
     for (int n = 1; n <= lines; ++n) content += WithBib(ComposeFinishLine(n, n * 7), std::to_string(n)) + "\r\n";

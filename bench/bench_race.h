@@ -1,53 +1,29 @@
 #pragma once
 
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "race/clock.h"
 #include "race/race_display.h"
+#include "support/fakes.h"
+#include "support/null_display.h"
 
 namespace tavrel::bench {
 
-// A display that shows nothing, resumes the stored race at the start-up
-// question and answers Yes to every correction's question.
-class QuietDisplay final : public RaceDisplay {
+// A display that shows nothing and resumes the stored race at the start-up
+// question.
+class QuietDisplay final : public testing::NullDisplay {
 public:
-    void ShowTimeOfDay(std::string_view) override {}
-    void ShowRaceClock(std::string_view) override {}
-    void ShowRaceClockDisplay() override {}
-    void ShowCounter(std::string_view) override {}
-    void ClearBibField() override {}
-    void ShowBibField() override {}
-    void FocusBibField() override {}
-    void SetStartButtonShown(bool) override {}
-    void SetStartButtonEnabled(bool) override {}
-    void ShowPhase(Phase) override {}
     StartupChoice AskStartOrResume(const std::function<void()>& whileAsking) override {
         whileAsking();
         return StartupChoice::Resume;
     }
-    void AfterShown(std::function<void()> action) override { action(); }
-    bool ConfirmDelete() override { return true; }
-    bool ConfirmInsert() override { return true; }
-    void LinesInserted(int, std::span<const std::string>) override {}
-    void LineRemoved(int) override {}
-    void LinesCleared() override {}
-    void LinesReplaced(int, std::span<const std::string>) override {}
-    void SelectionSet(int) override {}
-    void RepeatedBibsChanged() override {}
 };
 
-class FixedClock final : public Clock {
-public:
-    LocalTime Now() override { return {2026, 12, 22, 11 * 3600 + 23 * 60 + 41}; }
-};
-
-class FixedMonotonicClock final : public MonotonicClock {
-public:
-    MonotonicTime Now() override { return std::chrono::hours(1); }
-};
+// The wall clock at 11:23:41 on the day of the race, 0:23:41 after its start
+// (WriteRace), standing still as the monotonic clock does: every finish has
+// the same race time.
+void SetClock(testing::FakeClock& clock);
 
 // The finish file of a race of `lines` finishes, each with a bib.
 std::string FinishFileOf(int lines);

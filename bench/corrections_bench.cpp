@@ -16,13 +16,13 @@ namespace {
 constexpr int kCorrections = 30;
 
 struct Race {
-    explicit Race(int lines) : recorder(display, clock, monotonic, SystemFileSystem(), BenchFolder()) {
+    explicit Race(int lines) : recorder(display, clock, clock.Monotonic(), SystemFileSystem(), BenchFolder()) {
+        SetClock(clock);
         WriteRace(BenchFolder(), lines);
         recorder.PrepareRace();
     }
     QuietDisplay display;
-    FixedClock clock;
-    FixedMonotonicClock monotonic;
+    testing::FakeClock clock;
     RaceRecorder recorder;
 };
 

@@ -31,9 +31,10 @@ void BM_RecordFinishWithBib(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     WriteRace(dir, lines);
     QuietDisplay display;
-    FixedClock clock;
-    FixedMonotonicClock monotonic;
-    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir, {&SystemFileSystem(), dir + "/data"});
+    testing::FakeClock clock;
+    SetClock(clock);
+    RaceRecorder recorder(display, clock, clock.Monotonic(), SystemFileSystem(), dir,
+                          {&SystemFileSystem(), dir + "/data"});
     recorder.PrepareRace();
     int bib = lines;
     for (auto _ : state) recorder.RecordFinish(std::to_string(++bib));

@@ -16,10 +16,18 @@ std::string ClockText(const LocalTime& time) {
     return text;
 }
 
+std::string Entry(std::string_view action) { return std::string(action); }
+
+// Appends " name=", the beginning of a field.
+void AppendName(std::string& text, std::string_view name) {
+    text += ' ';
+    text += name;
+    text += '=';
+}
+
 std::string Field(std::string_view name, std::string_view value) {
-    std::string field = " ";
-    field += name;
-    field += '=';
+    std::string field;
+    AppendName(field, name);
     field += value;
     return field;
 }
@@ -70,7 +78,7 @@ std::string Stamp(const LocalTime& now) {
 std::string Stamped(const LocalTime& now, std::string_view entry) {
     std::string line = Stamp(now);
     line += entry;
-    line += "\r\n";
+    line += kLineEnd;
     return line;
 }
 
@@ -81,52 +89,54 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string ProgramStarted(std::string_view raceFolder, std::string_view answer) {
-    return "OPSTART" + Field("map", Quoted(raceFolder)) + Field("antwoord", answer);
+    return Entry(action::kProgramStarted) + Field(field::kFolder, Quoted(raceFolder)) + Field(field::kAnswer, answer);
 }
 
 std::string NewRace(const std::vector<std::string>& backups) {
-    std::string entry = "NIEUW";
+    std::string entry = Entry(action::kNewRace);
     if (backups.empty()) return entry;
     std::string names;
     for (const std::string& backup : backups) names += (names.empty() ? "" : " ") + backup;
-    return entry + Field("reservekopie", Quoted(names));
+    return entry + Field(field::kBackup, Quoted(names));
 }
 
 std::string Resumed(std::optional<TimeOfDay> start, int lines, int days, std::string_view source) {
-    std::string entry = "HERVAT" + Field("start", start ? TimeText(*start) : "geen");
-    if (days > 0) entry += Field("dagen", Number(days));
-    entry += Field("regels", Number(lines));
-    if (!source.empty()) entry += Field("bron", source);
+    std::string entry =
+        Entry(action::kResumed) + Field(field::kStart, start ? TimeText(*start) : std::string(kNoStart));
+    if (days > 0) entry += Field(field::kDays, Number(days));
+    entry += Field(field::kLines, Number(lines));
+    if (!source.empty()) entry += Field(field::kSource, source);
     return entry;
 }
 
 std::string Loaded(int position, std::string_view line) {
-    return "GELADEN" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+    return Entry(action::kLoaded) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
 }
 
 void AppendLoaded(std::string& text, std::string_view stamp, int position, std::string_view line) {
     char number[16];
     char* const end = std::to_chars(number, number + sizeof number, position).ptr;
     text += stamp;
-    text += "GELADEN regel=";
+    text += action::kLoaded;
+    AppendName(text, field::kPosition);
     text.append(number, static_cast<std::size_t>(end - number));
-    text += " lijn=";
+    AppendName(text, field::kLine);
     AppendQuoted(text, line);
-    text += "\r\n";
+    text += kLineEnd;
 }
 
-std::string SetAside(std::string_view line) { return "AFGEBROKEN_REGEL" + Field("lijn", Quoted(line)); }
+std::string SetAside(std::string_view line) { return Entry(action::kSetAside) + Field(field::kLine, Quoted(line)); }
 
 std::string Unconfirmed(int position, std::string_view line) {
-    return "ONBEVESTIGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+    return Entry(action::kUnconfirmed) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
     LocalTime moment = pressed;
     moment.timeOfDay = start;
-    std::string entry = "START" + Field("start", TimeText(start)) + Field("druktijd", ClockText(pressed)) +
-                        Field("startmoment", Moment(moment));
-    if (!backup.empty()) entry += Field("reservekopie", Quoted(backup));
+    std::string entry = Entry(action::kStarted) + Field(field::kStart, TimeText(start)) +
+                        Field(field::kPressed, ClockText(pressed)) + Field(field::kStartMoment, Moment(moment));
+    if (!backup.empty()) entry += Field(field::kBackup, Quoted(backup));
     return entry;
 }
 
@@ -184,59 +194,77 @@ std::optional<LocalTime> ParseMoment(std::string_view text) {
 
 std::string Finished(int position, const LocalTime& pressed, int raceTime, std::string_view bib,
                      std::string_view line) {
-    return "AANKOMST" + Field("regel", Number(position)) + Field("druktijd", ClockText(pressed)) +
-           Field("wedstrijdtijd", TimeText(raceTime)) + Field("borstnr", bib) + Field("lijn", Quoted(line));
+    return Entry(action::kFinished) + Field(field::kPosition, Number(position)) +
+           Field(field::kPressed, ClockText(pressed)) + Field(field::kRaceTime, TimeText(raceTime)) +
+           Field(field::kBib, bib) + Field(field::kLine, Quoted(line));
 }
 
 std::string BibChanged(int position, std::string_view bib, std::string_view before, std::string_view after) {
-    return (bib.empty() ? "BORSTNR_WEG" : "BORSTNR") + Field("regel", Number(position)) + Field("borstnr", bib) +
-           Field("oud", Quoted(before)) + Field("nieuw", Quoted(after));
+    return Entry(bib.empty() ? action::kBibRemoved : action::kBibAttached) + Field(field::kPosition, Number(position)) +
+           Field(field::kBib, bib) + Field(field::kBefore, Quoted(before)) + Field(field::kAfter, Quoted(after));
 }
 
 std::string Deleted(int position, std::string_view line) {
-    return "VERWIJDERD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+    return Entry(action::kDeleted) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
 }
 
 std::string Inserted(int position, std::string_view line) {
-    return "TUSSENGEVOEGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+    return Entry(action::kInserted) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
 }
 
-std::string Failed(std::string_view message) { return "FOUT" + Field("melding", Quoted(message)); }
+std::string Failed(std::string_view message) {
+    return Entry(action::kFailed) + Field(field::kMessage, Quoted(message));
+}
 
-std::string EmergencyCopy(std::string_view folder) { return "NOODKOPIE" + Field("map", Quoted(folder)); }
+std::string EmergencyCopy(std::string_view folder) {
+    return Entry(action::kEmergencyCopy) + Field(field::kFolder, Quoted(folder));
+}
 
 std::string EmergencyCopyFailed(std::string_view message) {
-    return "NOODKOPIE_MISLUKT" + Field("melding", Quoted(message));
+    return Entry(action::kEmergencyCopyFailed) + Field(field::kMessage, Quoted(message));
 }
 
-std::string WindowInactive(int raceTime) { return "VENSTER_INACTIEF" + Field("wedstrijdtijd", TimeText(raceTime)); }
+std::string WindowInactive(int raceTime) {
+    return Entry(action::kWindowInactive) + Field(field::kRaceTime, TimeText(raceTime));
+}
 
-std::string WindowActive(int raceTime) { return "VENSTER_ACTIEF" + Field("wedstrijdtijd", TimeText(raceTime)); }
+std::string WindowActive(int raceTime) {
+    return Entry(action::kWindowActive) + Field(field::kRaceTime, TimeText(raceTime));
+}
 
-std::string KeptAwake(std::string_view how) { return "WAKKER" + Field("via", Quoted(how)); }
+std::string KeptAwake(std::string_view how) { return Entry(action::kKeptAwake) + Field(field::kVia, Quoted(how)); }
 
-std::string SleepNotPrevented(std::string_view why) { return "SLAAPSTAND_MOGELIJK" + Field("reden", Quoted(why)); }
+std::string SleepNotPrevented(std::string_view why) {
+    return Entry(action::kSleepNotPrevented) + Field(field::kReason, Quoted(why));
+}
 
 namespace {
 
-std::string Changes(int changes) { return changes > 1 ? Field("wissels", Number(changes)) : std::string(); }
+std::string Changes(int changes) { return changes > 1 ? Field(field::kChanges, Number(changes)) : std::string(); }
 
 }  // namespace
 
 std::string PowerOnBattery(int percent, int changes) {
-    return "STROOM" + Field("bron", "batterij") + Field("lading", Number(percent)) + Changes(changes);
+    return Entry(action::kPower) + Field(field::kSource, kOnBattery) + Field(field::kCharge, Number(percent)) +
+           Changes(changes);
 }
 
-std::string PowerOnMains(int changes) { return "STROOM" + Field("bron", "net") + Changes(changes); }
+std::string PowerOnMains(int changes) { return Entry(action::kPower) + Field(field::kSource, kOnMains) + Changes(changes); }
 
-std::string PowerUnknown(int changes) { return "STROOM" + Field("bron", "onbekend") + Changes(changes); }
+std::string PowerUnknown(int changes) {
+    return Entry(action::kPower) + Field(field::kSource, kPowerUnknown) + Changes(changes);
+}
 
-std::string BatteryLow(int percent) { return "BATTERIJ_LAAG" + Field("lading", Number(percent)); }
+std::string BatteryLow(int percent) { return Entry(action::kBatteryLow) + Field(field::kCharge, Number(percent)); }
 
-std::string SleepComing(int raceTime) { return "SLAAP" + Field("wedstrijdtijd", TimeText(raceTime)); }
+std::string SleepComing(int raceTime) {
+    return Entry(action::kSleepComing) + Field(field::kRaceTime, TimeText(raceTime));
+}
 
-std::string Slept(int from, int to) { return "GESLAPEN" + Field("van", TimeText(from)) + Field("tot", TimeText(to)); }
+std::string Slept(int from, int to) {
+    return Entry(action::kSlept) + Field(field::kFrom, TimeText(from)) + Field(field::kTo, TimeText(to));
+}
 
-std::string Interrupted(int missed) { return "ONDERBROKEN" + Field("gemist", Number(missed)); }
+std::string Interrupted(int missed) { return Entry(action::kInterrupted) + Field(field::kMissed, Number(missed)); }
 
 }  // namespace tavrel::journal

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "race/clock.h"
+#include "race/journal_format.h"
 #include "race/time_of_day.h"
 
 namespace tavrel::journal {
@@ -26,8 +27,9 @@ namespace tavrel::journal {
 // fails, the action's line is followed by FOUT: the change is then not in
 // the race files, but in the emergency copy that NOODKOPIE names.
 //
-// The functions below give the part after the time; Stamped() puts the time
-// before it.
+// The names of the actions and fields, and the stamp's width, are in
+// journal_format.h. The functions below give the part after the time;
+// Stamped() puts the time before it.
 
 // "2026-12-22 10:12:40.318 " + entry + CR LF.
 std::string Stamped(const LocalTime& now, std::string_view entry);
@@ -38,21 +40,18 @@ std::string Stamp(const LocalTime& now);
 std::string Quoted(std::string_view text);
 
 // The program started on the race folder, and the operator's answer to the
-// start-up question: "nieuw" (a new race) or "verder" (go on with the race).
+// start-up question: kAnswerNewRace or kAnswerResume (journal_format.h).
 std::string ProgramStarted(std::string_view raceFolder, std::string_view answer);
 // A new race: the race files emptied; `backups` are the files the old ones
 // were kept in, if any (one field, the names separated by spaces).
 std::string NewRace(const std::vector<std::string>& backups);
-// Where a resume took the start's moment from (bron): the journal's record
-// of the start signal, or the start file's time of day.
-inline constexpr std::string_view kFromJournal = "journaal";
-inline constexpr std::string_view kFromStartFile = "startbestand";
 
 // The stored race taken up again: its start time (nothing: not started yet)
 // and the number of lines loaded, each of which follows as a Loaded line;
 // `days` (dagen, only when there are any): the whole days that the race
 // clock took on at the resume beyond the start's time of day; `source`
-// (bron, last, when given): where the start's moment came from.
+// (bron, last, when given): where the start's moment came from
+// (kFromJournal, kFromStartFile).
 std::string Resumed(std::optional<TimeOfDay> start, int lines, int days = 0, std::string_view source = {});
 std::string Loaded(int position, std::string_view line);
 // Appends the whole journal line Stamped(now, Loaded(position, line)) to

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "race/finish_line.h"
+#include "race/journal_format.h"
 #include "race/journal_lines.h"
 
 namespace tavrel::journal {
@@ -19,9 +20,8 @@ public:
     // cut short) has no action.
     explicit EntryReader(std::string_view line) {
         // "2026-12-22 10:12:40.318 ": the date, a space, the time, a space.
-        constexpr std::size_t kStamp = 24;
-        if (line.size() <= kStamp || line[4] != '-' || line[10] != ' ' || line[kStamp - 1] != ' ') return;
-        rest_ = line.substr(kStamp);
+        if (line.size() <= kStampWidth || line[4] != '-' || line[10] != ' ' || line[kStampWidth - 1] != ' ') return;
+        rest_ = line.substr(kStampWidth);
         const std::size_t end = rest_.find(' ');
         action_ = rest_.substr(0, end);
         rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end);
@@ -90,15 +90,15 @@ std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceF
     std::optional<LocalTime> start;
     bool found = false;
     FromTheEnd(text, [&](const EntryReader& entry) {
-        if (!found && entry.Action() == "NIEUW") return false;
-        if (!found && entry.Action() == "START") {
+        if (!found && entry.Action() == action::kNewRace) return false;
+        if (!found && entry.Action() == action::kStarted) {
             found = true;
-            const std::optional<std::string_view> moment = entry.Field("startmoment");
+            const std::optional<std::string_view> moment = entry.Field(field::kStartMoment);
             if (moment) start = ParseMoment(*moment);
             return start.has_value();
         }
-        if (found && entry.Action() == "OPSTART") {
-            if (entry.Field("map") != Quoted(raceFolder)) start.reset();
+        if (found && entry.Action() == action::kProgramStarted) {
+            if (entry.Field(field::kFolder) != Quoted(raceFolder)) start.reset();
             return false;
         }
         return true;
@@ -111,14 +111,15 @@ std::optional<std::string> LastUnconfirmed(std::string_view text) {
     std::set<std::string_view, std::less<>> corrected;
     std::optional<std::string> unconfirmed;
     FromTheEnd(text, [&](const EntryReader& entry) {
-        const std::string_view action = entry.Action();
-        if (action == "NIEUW" || action == "START") return false;
-        if (action == "BORSTNR" || action == "BORSTNR_WEG" || action == "VERWIJDERD") {
-            const std::optional<std::string_view> before =
-                LineWithoutNumber(entry.Field(action == "VERWIJDERD" ? "lijn" : "oud"));
+        const std::string_view name = entry.Action();
+        if (name == action::kNewRace || name == action::kStarted) return false;
+        const auto correction = std::find_if(kCorrections.begin(), kCorrections.end(),
+                                             [name](const Correction& c) { return c.action == name; });
+        if (correction != kCorrections.end()) {
+            const std::optional<std::string_view> before = LineWithoutNumber(entry.Field(correction->lineBefore));
             if (before) corrected.insert(*before);
-        } else if (action == "ONBEVESTIGD") {
-            const std::optional<std::string_view> line = LineWithoutNumber(entry.Field("lijn"));
+        } else if (name == action::kUnconfirmed) {
+            const std::optional<std::string_view> line = LineWithoutNumber(entry.Field(field::kLine));
             if (line && !corrected.contains(*line)) unconfirmed = std::string(*line);
             return false;
         }

@@ -16,7 +16,8 @@ namespace tavrel::journal {
 
 // The full moment of the race's start as a journal's text records it
 // (journal_lines.h: the startmoment of a START line), for a resume to take
-// the race time from. The last START or NIEUW line of the text decides, in
+// the race time from (RaceClock::Resume in race_clock.h says when it is
+// taken). The last START or NIEUW line of the text decides, in
 // the order the lines were written, whatever their time stamps say: a NIEUW
 // (a new race begun since), a START without a readable startmoment (a
 // journal of an older version, a line cut short), or a START of a run whose
@@ -28,11 +29,11 @@ namespace tavrel::journal {
 std::optional<LocalTime> LastStart(std::string_view text, std::string_view raceFolder);
 
 // The line that the text's last ONBEVESTIGD names as unconfirmed, without
-// its number, when nothing after it corrected that line: no bib put on it
-// or taken off (BORSTNR, BORSTNR_WEG), no delete of it (VERWIJDERD), no new
-// race (NIEUW, START). Its number is left off, as a delete or an insert
-// above it renumbers it without confirming it. Nothing when there is none,
-// or when the line holds more than the line format allows.
+// its number, when nothing after it corrected that line (journal_format.h:
+// kCorrections: a bib put on it or taken off, BORSTNR and BORSTNR_WEG,
+// and a delete of it, VERWIJDERD) and no new race began (NIEUW, START). Its number is left off, as a delete or an
+// insert above it renumbers it without confirming it. Nothing when there is none, or when the line holds more than the
+// line format allows.
 std::optional<std::string> LastUnconfirmed(std::string_view text);
 
 }  // namespace tavrel::journal

@@ -42,10 +42,10 @@ RaceClock::Resumption RaceClock::Resume(TimeOfDay start, std::optional<int> late
     if (recorded && recorded->timeOfDay == start) {
         const std::int64_t since = UtcSeconds(now) - UtcSeconds(*recorded);
         const bool behindLines = since < std::int64_t{latest.value_or(0)} - kBehindTaken;
-        const bool dayAhead = since >= raceTime + kSecondsPerDay / 2;
-        if (!behindLines && !dayAhead) {
-            // The days beyond the time of day, a change of daylight saving
-            // time aside.
+        const bool farAhead = since >= raceTime + kAheadRefused;
+        if (!behindLines && !farAhead) {
+            // The days beyond the time of day, rounded to the nearest, so that
+            // a change of daylight saving time adds none.
             const std::int64_t moreDays = (since - elapsed + kSecondsPerDay / 2) / kSecondsPerDay;
             taken = {static_cast<int>(moreDays > 0 ? moreDays : 0), Source::Journal};
             raceTime = since;

@@ -26,6 +26,12 @@ public:
     // that much behind (and stands at 0:00:00 until the wall clock passes
     // the start), where a day added would put it almost a day ahead.
     static constexpr int kBehindTaken = 3600;
+    // How far the journal's moment of the start may put the race clock at a
+    // resume ahead of the race time the time of day gives before it is no
+    // longer taken: half a day, so that a journal of an earlier start at the
+    // same time of day, or a wall clock far off, is told apart from a change
+    // of daylight saving time.
+    static constexpr int kAheadRefused = kSecondsPerDay / 2;
 
     // Where a resume took the start's moment from.
     enum class Source {
@@ -44,6 +50,9 @@ public:
     // time of day of that moment, the start time the start file keeps.
     TimeOfDay Start(MonotonicTime signal);
 
+    // The resume's rule: how a race's time goes on after the program started
+    // again, the one place it is written out.
+    //
     // Goes on with a race that started at the time of day `start`: the race
     // time now is the time of day now minus `start`, plus a day when the
     // time of day is earlier than the start by more than kBehindTaken (the
@@ -58,9 +67,9 @@ public:
     // since that moment, whatever daylight saving time or the date did
     // meanwhile. That moment is not taken where it disagrees with the start
     // file and the lines: a race time more than kBehindTaken behind the
-    // latest race time recorded (or behind the start), or half a day or more
-    // ahead of the race time the time of day gives (a journal of an earlier
-    // start at the same time of day, or a wall clock far off).
+    // latest race time recorded (or behind the start), or kAheadRefused or
+    // more ahead of the race time the time of day gives (a journal of an
+    // earlier start at the same time of day, or a wall clock far off).
     Resumption Resume(TimeOfDay start, std::optional<int> latest = std::nullopt,
                       const std::optional<LocalTime>& recorded = std::nullopt);
 

@@ -35,6 +35,13 @@ int HighestNumber(const std::vector<std::string>& lines) {
     return highest;
 }
 
+// A failure that Rescue has ended: an operation that holds the one that
+// failed passes it on as it is.
+class Rescued final : public RaceError {
+public:
+    using RaceError::RaceError;
+};
+
 // What the operator does once a change of a running race failed, with the
 // list in the emergency copy or without one: one numbered list, in the order
 // that works. `mend` takes the failure's cause away, when the failure names it.
@@ -86,34 +93,38 @@ RaceRecorder::RaceRecorder(RaceDisplay& display, Clock& clock, MonotonicClock& m
 
 TimeOfDay RaceRecorder::Now() { return clock_.Now().timeOfDay; }
 
-void RaceRecorder::PrepareRace() try {
-    raceRunning_ = false;
-    finishCount_ = 0;
-    files_.RemoveStaleTemporary();
-    files_.EnsureStartFile();
-    files_.EnsureFinishFile();
+void RaceRecorder::PrepareRace() {
+    Perform([this]() -> std::optional<Action> {
+        raceRunning_ = false;
+        finishCount_ = 0;
+        files_.RemoveStaleTemporary();
+        files_.EnsureStartFile();
+        files_.EnsureFinishFile();
 
-    const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
-    // The journal as the runs before this one left it.
-    const std::string journalSoFar = newRace ? std::string() : journal_.Text();
-    const std::optional<LocalTime> recordedStart = journal::LastStart(journalSoFar, raceFolder_);
-    journal_.Write(journal::ProgramStarted(raceFolder_, newRace ? "nieuw" : "verder"));
-    std::optional<TimeOfDay> start;
-    if (newRace) {
-        stored_.Drop();
-        // The backups are known once made.
-        Perform({journal::NewRace({}),
-                 [this](Action& action) { action.entry = journal::NewRace(files_.ResetRaceFiles(clock_.Now())); },
-                 std::nullopt});
-        start = files_.ReadStart();
-    } else {
+        const bool newRace = display_.AskStartOrResume([this] { stored_.ReadAhead(); }) == StartupChoice::NewRace;
+        // The journal as the runs before this one left it.
+        const std::string journalSoFar = newRace ? std::string() : journal_.Text();
+        const std::optional<LocalTime> recordedStart = journal::LastStart(journalSoFar, raceFolder_);
+        journal_.Write(
+            journal::ProgramStarted(raceFolder_, newRace ? journal::kAnswerNewRace : journal::kAnswerResume));
+        if (newRace) {
+            stored_.Drop();
+            // The backups are known once made.
+            return Action{
+                journal::NewRace({}),
+                [this](Action& action) { action.entry = journal::NewRace(files_.ResetRaceFiles(clock_.Now())); },
+                std::nullopt, [this, recordedStart] { Settle(true, files_.ReadStart(), recordedStart); }};
+        }
         stored_.Take();
-        start = stored_.Start();
+        const std::optional<TimeOfDay> start = stored_.Start();
         // A line loaded unconfirmed stays so until it is corrected, however
         // often the program starts again; the journal tells which it was.
         stored_.TakeUnconfirmed(journalSoFar);
-    }
+        return Action{{}, {}, std::nullopt, [this, start, recordedStart] { Settle(false, start, recordedStart); }};
+    });
+}
 
+void RaceRecorder::Settle(bool newRace, std::optional<TimeOfDay> start, std::optional<LocalTime> recordedStart) {
     highestNumber_ = HighestNumber(list_.Lines());
     if (!start) {
         if (!newRace) {
@@ -142,61 +153,64 @@ void RaceRecorder::PrepareRace() try {
     ShowElapsed(raceClock_.RaceTimeNow());
     display_.ShowBibField();
     display_.ShowPhase(Phase::Running);
-} catch (const std::exception& error) {
-    Rescue(error);
 }
 
 void RaceRecorder::StartRace() { StartRace(raceClock_.Monotonic().Now()); }
 
-void RaceRecorder::StartRace(MonotonicTime signal) try {
-    const LocalTime now = clock_.Now();
-    raceRunning_ = true;
-    startTime_ = raceClock_.Start(signal);
-    display_.SetStartButtonEnabled(false);
-    ShowElapsed(raceClock_.RaceTimeNow());
-    // Lines of an earlier race must not mix with this one's.
-    const LocalTime pressed = raceClock_.WallTimeAt(signal);
-    Perform({journal::Started(startTime_, pressed, {}),
-             [this, now, pressed](Action& action) {
-                 action.entry = journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now));
-                 files_.WriteStart(startTime_);
-             },
-             std::nullopt});
-    display_.SetStartButtonShown(false);
-    display_.ShowBibField();
-    display_.FocusBibField();
-    display_.ShowPhase(Phase::Running);
-} catch (const std::exception& error) {
-    Rescue(error);
+void RaceRecorder::StartRace(MonotonicTime signal) {
+    Perform([this, signal]() -> std::optional<Action> {
+        const LocalTime now = clock_.Now();
+        raceRunning_ = true;
+        startTime_ = raceClock_.Start(signal);
+        display_.SetStartButtonEnabled(false);
+        ShowElapsed(raceClock_.RaceTimeNow());
+        // Lines of an earlier race must not mix with this one's.
+        const LocalTime pressed = raceClock_.WallTimeAt(signal);
+        return Action{journal::Started(startTime_, pressed, {}),
+                      [this, now, pressed](Action& action) {
+                          action.entry = journal::Started(startTime_, pressed, files_.SetAsideFinishFile(now));
+                          files_.WriteStart(startTime_);
+                      },
+                      std::nullopt,
+                      [this] {
+                          display_.SetStartButtonShown(false);
+                          display_.ShowBibField();
+                          display_.FocusBibField();
+                          display_.ShowPhase(Phase::Running);
+                      }};
+    });
 }
 
 void RaceRecorder::RecordFinish(const std::string& bib) { RecordFinish(bib, raceClock_.Monotonic().Now()); }
 
-void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) try {
-    // The key press is the finish. Its number is above every number the list
-    // holds, lines deleted by hand included.
-    // A hand-made number may be as high as an int goes.
-    if (std::max(highestNumber_, finishCount_) >= kMaxFinishes) throw TooManyFinishes();
-    const int number = std::max(highestNumber_, finishCount_) + 1;
-    elapsedTime_ = raceClock_.RaceTimeAt(pressed);
-    const std::string line = ComposeFinishLine(number, elapsedTime_);
-    std::string withBib = bib.empty() ? line : WithBib(line, bib);
-    // The new line is the last one, unless the file was edited by hand. One
-    // write puts it on disk with its bib, so that a crash can never keep the
-    // finish and lose its bib: an append when the line is the last one, else
-    // the whole file with the line in its place.
-    const int at = list_.PlaceFor(line);
-    Perform({journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib),
-             {},
-             FinishListEdit{FinishListEdit::Kind::Insert, at, std::move(withBib)}});
-    ++finishCount_;
-    highestNumber_ = number;
-    Select(at);
-    ShowFinishCount();
-    if (!bib.empty()) display_.ClearBibField();
-    display_.FocusBibField();
-} catch (const std::exception& error) {
-    Rescue(error);
+void RaceRecorder::RecordFinish(const std::string& bib, MonotonicTime pressed) {
+    Perform([this, &bib, pressed]() -> std::optional<Action> {
+        // The key press is the finish. Its number is above every number the
+        // list holds, lines deleted by hand included.
+        // A hand-made number may be as high as an int goes.
+        if (std::max(highestNumber_, finishCount_) >= kMaxFinishes) throw TooManyFinishes();
+        const int number = std::max(highestNumber_, finishCount_) + 1;
+        elapsedTime_ = raceClock_.RaceTimeAt(pressed);
+        const std::string line = ComposeFinishLine(number, elapsedTime_);
+        std::string withBib = bib.empty() ? line : WithBib(line, bib);
+        // The new line is the last one, unless the file was edited by hand.
+        // One write puts it on disk with its bib, so that a crash can never
+        // keep the finish and lose its bib: an append when the line is the
+        // last one, else the whole file with the line in its place.
+        const int at = list_.PlaceFor(line);
+        std::string entry = journal::Finished(at + 1, raceClock_.WallTimeAt(pressed), elapsedTime_, bib, withBib);
+        return Action{std::move(entry),
+                      {},
+                      FinishListEdit{FinishListEdit::Kind::Insert, at, std::move(withBib)},
+                      [this, &bib, number, at] {
+                          ++finishCount_;
+                          highestNumber_ = number;
+                          Select(at);
+                          ShowFinishCount();
+                          if (!bib.empty()) display_.ClearBibField();
+                          display_.FocusBibField();
+                      }};
+    });
 }
 
 void RaceRecorder::ClockTick() {
@@ -246,40 +260,49 @@ void RaceRecorder::Slept(MonotonicTime from, MonotonicTime to) {
     if (raceRunning_) Note(journal::Slept(raceClock_.RaceTimeAt(from), raceClock_.RaceTimeAt(to)));
 }
 
-void RaceRecorder::AttachBib(const std::string& bib) try {
-    const int selected = list_.Selection();
-    if (selected == -1) return;
-    const std::string line = WithBib(list_.Line(selected), bib);
-    Correct({FinishListEdit::Kind::Replace, selected, line},
-            journal::BibChanged(selected + 1, bib, list_.Line(selected), line));
-    display_.ClearBibField();
-    if (selected < list_.Count() - 1) Select(selected + 1);
-    display_.FocusBibField();
-} catch (const std::exception& error) {
-    Rescue(error);
+void RaceRecorder::AttachBib(const std::string& bib) {
+    Perform([this, &bib]() -> std::optional<Action> {
+        const int selected = list_.Selection();
+        if (selected == -1) return std::nullopt;
+        std::string line = WithBib(list_.Line(selected), bib);
+        std::string entry = journal::BibChanged(selected + 1, bib, list_.Line(selected), line);
+        return Action{std::move(entry),
+                      {},
+                      FinishListEdit{FinishListEdit::Kind::Replace, selected, std::move(line)},
+                      [this, selected] {
+                          display_.ClearBibField();
+                          if (selected < list_.Count() - 1) Select(selected + 1);
+                          display_.FocusBibField();
+                      }};
+    });
 }
 
-void RaceRecorder::DeleteLine() try {
-    const int selected = list_.Selection();
-    if (selected == -1) return;
-    if (!display_.ConfirmDelete()) return;
-    Correct({FinishListEdit::Kind::Remove, selected, {}, true}, journal::Deleted(selected + 1, list_.Line(selected)));
-    AfterRenumbering();
-    if (selected < list_.Count()) Select(selected);
-} catch (const std::exception& error) {
-    Rescue(error);
+void RaceRecorder::DeleteLine() {
+    Perform([this]() -> std::optional<Action> {
+        const int selected = list_.Selection();
+        if (selected == -1) return std::nullopt;
+        if (!display_.ConfirmDelete()) return std::nullopt;
+        return Action{journal::Deleted(selected + 1, list_.Line(selected)),
+                      {},
+                      FinishListEdit{FinishListEdit::Kind::Remove, selected, {}, true},
+                      [this, selected] {
+                          AfterRenumbering();
+                          if (selected < list_.Count()) Select(selected);
+                      }};
+    });
 }
 
-void RaceRecorder::InsertPlaceholder() try {
-    const int selected = list_.Selection();
-    if (selected == -1) return;
-    if (!display_.ConfirmInsert()) return;
-    if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
-    Correct({FinishListEdit::Kind::Insert, selected, std::string(kPlaceholderLine), true},
-            journal::Inserted(selected + 1, Renumbered(kPlaceholderLine, selected + 1)));
-    AfterRenumbering();
-} catch (const std::exception& error) {
-    Rescue(error);
+void RaceRecorder::InsertPlaceholder() {
+    Perform([this]() -> std::optional<Action> {
+        const int selected = list_.Selection();
+        if (selected == -1) return std::nullopt;
+        if (!display_.ConfirmInsert()) return std::nullopt;
+        if (list_.Count() >= kMaxFinishes) throw TooManyFinishes();
+        return Action{journal::Inserted(selected + 1, Renumbered(kPlaceholderLine, selected + 1)),
+                      {},
+                      FinishListEdit{FinishListEdit::Kind::Insert, selected, std::string(kPlaceholderLine), true},
+                      [this] { AfterRenumbering(); }};
+    });
 }
 
 void RaceRecorder::SelectPrevious() {
@@ -292,26 +315,48 @@ void RaceRecorder::SelectNext() {
     if (selected < list_.Count() - 1) Select(selected + 1);
 }
 
-void RaceRecorder::Correct(FinishListEdit edit, std::string entry) { Perform({std::move(entry), {}, std::move(edit)}); }
+void RaceRecorder::Perform(const std::function<std::optional<Action>()>& prepare) {
+    Guarded([this, &prepare] {
+        std::optional<Action> action = prepare();
+        if (!action) return;
+        const std::function<void()> then = std::move(action->then);
+        if (!action->entry.empty() || action->write || action->edit) {
+            // Before this action's change: the resume's lines are the list as loaded.
+            stored_.JournalResume(journal_);
+            pending_ = std::move(action);
+            if (pending_->write) {
+                pending_->write(*pending_);
+            } else if (pending_->edit) {
+                files_.SaveFinishList(list_.Lines(), *pending_->edit);
+            }
+            // On disk: now the list, and so the display.
+            if (pending_->edit) list_.Apply(*pending_->edit);
+            if (!pending_->entry.empty()) journal_.Write(pending_->entry);
+            pending_.reset();
+        }
+        if (then) then();
+    });
+}
 
 void RaceRecorder::Perform(Action action) {
-    // Before this action's change: the resume's lines are the list as loaded.
-    stored_.JournalResume(journal_);
-    pending_ = std::move(action);
-    if (pending_->write) {
-        pending_->write(*pending_);
-    } else {
-        files_.SaveFinishList(list_.Lines(), *pending_->edit);
-    }
-    // On disk: now the list, and so the display.
-    if (pending_->edit) list_.Apply(*pending_->edit);
-    journal_.Write(pending_->entry);
-    pending_.reset();
+    Perform([&action] { return std::optional<Action>(std::move(action)); });
 }
 
 void RaceRecorder::Note(const std::string& entry) {
-    stored_.JournalResume(journal_);
-    if (!entry.empty()) journal_.Write(entry);
+    Guarded([this, &entry] {
+        stored_.JournalResume(journal_);
+        if (!entry.empty()) journal_.Write(entry);
+    });
+}
+
+void RaceRecorder::Guarded(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const Rescued&) {
+        throw;
+    } catch (const std::exception& error) {
+        Rescue(error);
+    }
 }
 
 void RaceRecorder::Rescue(const std::exception& error) {
@@ -350,7 +395,7 @@ void RaceRecorder::Rescue(const std::exception& error) {
     }
     pending_.reset();
     journal_.Write(entries);
-    throw RaceError(message);
+    throw Rescued(message);
 }
 
 void RaceRecorder::AfterRenumbering() {

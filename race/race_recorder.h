@@ -36,7 +36,7 @@ namespace tavrel {
 // or with why it could not be written.
 //
 // All operations run on the window's event thread, one at a time.
-class RaceRecorder final : private PowerJournal {
+class RaceRecorder : private PowerJournal {
 public:
     // The most finishes one race holds. The later processing of the results
     // reads the sequence numbers of the finish file as signed 16-bit numbers;
@@ -100,13 +100,46 @@ public:
 
     const FinishList& List() const { return list_; }
     bool RaceRunning() const override { return raceRunning_; }
+    // The folder of the race files, as given.
+    const std::string& RaceFolder() const { return raceFolder_; }
+
+protected:
+    // For the tests, which read the recorder through a subclass of their
+    // own, and may run an operation of their own through Perform.
+    //
+    // What the tests read beside what the display shows.
     int FinishCount() const { return finishCount_; }
     TimeOfDay StartTime() const { return startTime_; }
     int ElapsedTime() const { return elapsedTime_; }
-    // The folder of the race files, as given.
-    const std::string& RaceFolder() const { return raceFolder_; }
     // The journal's full path; empty when there is no data folder.
     const std::string& JournalPath() const { return journal_.Path(); }
+
+    // One action of the race: its journal line (none: nothing is written
+    // or journaled), its write of the race files (none: the finish file
+    // takes the edit) and, for a change of the list, its edit, which the list
+    // takes only once the files have. The write may complete the line with
+    // what it learns (the name of a backup). `then` is what the operation
+    // does once the action is on disk and journaled.
+    struct Action {
+        std::string entry;
+        std::function<void(Action&)> write;
+        std::optional<FinishListEdit> edit;
+        std::function<void()> then;
+    };
+    // Every operation goes this way: `prepare`, the operation up to its
+    // action, gives the action (nothing: nothing to do, as when the operator
+    // says no); then, in this order, the resume's record if it is still due,
+    // the write, the list, the journal's line, and the action's `then`. A
+    // failure at any step, `prepare` included, ends here: the emergency copy
+    // (once the race has started) and FOUT are written, the failed action
+    // with them, and RaceError is thrown with the message and where the copy
+    // is.
+    void Perform(const std::function<std::optional<Action>()>& prepare);
+    // An action with nothing before it.
+    void Perform(Action action);
+    // The resume's record if it is still due, then `entry` (none: empty), for
+    // what changes nothing on disk; a failure ends as in Perform.
+    void Note(const std::string& entry);
 
 private:
     // PowerJournal
@@ -118,28 +151,16 @@ private:
     void SleepComing() override;
     void Slept(MonotonicTime from, MonotonicTime to) override;
 
+    // Runs `steps`; a failure ends in Rescue, once: one that an operation
+    // within `steps` has ended already passes on as it is.
+    void Guarded(const std::function<void()>& steps);
     // Ends a failed operation: the emergency copy and the journal's line,
     // then RaceError with the message and where the copy is.
     [[noreturn]] void Rescue(const std::exception& error);
-    // One action of the race: its journal line, its write of the race files
-    // (none: the finish file takes the edit) and, for a change of the list,
-    // its edit, which the list takes only once the files have. The write may
-    // complete the line with what it learns (the name of a backup).
-    struct Action {
-        std::string entry;
-        std::function<void(Action&)> write;
-        std::optional<FinishListEdit> edit;
-    };
-    // Every action goes this way, in this order: the resume's record if it is
-    // still due, the write, the list, the journal's line. A failure leaves
-    // the action pending for Rescue.
-    void Perform(Action action);
-    // The resume's record if it is still due, then `entry` (none: empty), for
-    // what changes nothing on disk.
-    void Note(const std::string& entry);
+    // After the start-up question: the race awaits its start, or runs from
+    // `start`. recordedStart is the start's moment as the journal has it.
+    void Settle(bool newRace, std::optional<TimeOfDay> start, std::optional<LocalTime> recordedStart);
     TimeOfDay Now();
-    // The correction on disk first, then in the list and so on the display.
-    void Correct(FinishListEdit edit, std::string entry);
     // After a renumbering correction: the counter and the selection on the last line.
     void AfterRenumbering();
     // Sets the selection and hands the focus back to the bib-number field.

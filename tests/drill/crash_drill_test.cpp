@@ -24,6 +24,7 @@ extern char** environ;
 namespace tavrel::drill {
 namespace {
 
+using testing::FakeClock;
 using testing::FakeDisplay;
 using testing::TempDir;
 
@@ -83,9 +84,9 @@ struct Reference {
 Reference RunInProcess(unsigned seed) {
     TempDir dir;
     FakeDisplay display;
-    TickingClock clock;
-    TickingMonotonicClock monotonic;
-    RaceRecorder recorder(display, clock, monotonic, SystemFileSystem(), dir.Path());
+    FakeClock clock;
+    clock.TickAtEachReading(std::chrono::seconds(1));
+    RaceRecorder recorder(display, clock, clock.Monotonic(), SystemFileSystem(), dir.Path());
     recorder.PrepareRace();
     Reference reference;
     RunScriptedRace(recorder, seed, kActions, [&](int) { reference.finishFiles.push_back(*dir.Read("finish.txt")); });

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,9 +39,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     tavrel::testing::FakeDisplay display;
-    tavrel::drill::TickingClock clock;
-    tavrel::drill::TickingMonotonicClock monotonic;
-    tavrel::RaceRecorder recorder(display, clock, monotonic, tavrel::SystemFileSystem(), argv[2]);
+    tavrel::testing::FakeClock clock;
+    clock.TickAtEachReading(std::chrono::seconds(1));
+    tavrel::RaceRecorder recorder(display, clock, clock.Monotonic(), tavrel::SystemFileSystem(), argv[2]);
     try {
         if (mode == "run") {
             recorder.PrepareRace();

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 #include "race/data_folder.h"
 #include "race/emergency_copy.h"
@@ -329,6 +331,99 @@ TEST_F(EmergencyCopy, AFailingCopyIsJournaledWithItsReason) {
     const std::string message = FailureOf([&] { recorder->RecordFinish(""); });
     EXPECT_NE(message.find("Ook de noodkopie van de lijst is mislukt: Schrijven van "), std::string::npos) << message;
     EXPECT_NE(JournalText().find(" NOODKOPIE_MISLUKT melding=\"Schrijven van "), std::string::npos) << JournalText();
+}
+
+// A new operation goes the one way every operation goes, and brings no
+// handling of a failure of its own: wherever it fails, before its write, in
+// it or after, the copy and the journal's FOUT are still written, once.
+TEST_F(EmergencyCopy, AnOperationOfItsOwnCannotSkipTheCopy) {
+    using Action = testing::TestRecorder::Action;
+    const auto planted = [] { throw std::runtime_error("proeffout"); };
+    const FinishListEdit edit{FinishListEdit::Kind::Insert, 2, "003  0:20:00  77"};
+    const struct {
+        const char* name;
+        std::function<void(testing::TestRecorder&)> operation;
+        const char* journaled;  // between the finishes' lines and FOUT
+        const char* copied;     // the emergency copy's finish file
+    } cases[] = {
+        {"before its action",
+         [&](testing::TestRecorder& r) {
+             r.Perform([&]() -> std::optional<Action> {
+                 planted();
+                 return Action{"PROEF regel=3", {}, edit, {}};
+             });
+         },
+         "", "001  0:12:07  245\r\n002  0:12:31\r\n"},
+        {"in its write",
+         [&](testing::TestRecorder& r) {
+             r.Perform(Action{"PROEF regel=3", [&](Action&) { planted(); }, edit, {}});
+         },
+         "2026-12-22 10:20:00.000 PROEF regel=3\r\n", "001  0:12:07  245\r\n002  0:12:31\r\n003  0:20:00  77\r\n"},
+        {"after its action",
+         [&](testing::TestRecorder& r) {
+             r.Perform(Action{"PROEF regel=3", {}, edit, planted});
+         },
+         "2026-12-22 10:20:00.000 PROEF regel=3\r\n", "001  0:12:07  245\r\n002  0:12:31\r\n003  0:20:00  77\r\n"},
+        {"in a second action of the same operation",
+         [&](testing::TestRecorder& r) {
+             r.Perform(Action{"PROEF regel=3", {}, edit, [&] {
+                                  r.Perform(Action{"PROEF regel=4", [&](Action&) { planted(); }, std::nullopt, {}});
+                              }});
+         },
+         "2026-12-22 10:20:00.000 PROEF regel=3\r\n2026-12-22 10:20:00.000 PROEF regel=4\r\n",
+         "001  0:12:07  245\r\n002  0:12:31\r\n003  0:20:00  77\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceWithFinishes({{727, "245"}, {751, ""}});
+        clock.Set(10, 20, 0);
+        const std::string message = FailureOf([&] { c.operation(*recorder); });
+
+        ASSERT_EQ(Copies().size(), 1U);
+        const std::string folder = dataDir.PathOf(Copies()[0]);
+        EXPECT_TRUE(message.starts_with("proeffout\n\n")) << message;
+        EXPECT_NE(message.find("noodkopie " + folder + " (start.txt en finish.txt)"), std::string::npos) << message;
+        EXPECT_EQ(dataDir.Read(JoinPath(Copies()[0], "finish.txt")), c.copied);
+
+        const std::string journal = JournalText();
+        const std::string finishes =
+            "2026-12-22 10:12:31.000 AANKOMST regel=2 druktijd=10:12:31.000 wedstrijdtijd=0:12:31 borstnr= "
+            "lijn=\"002  0:12:31\"\r\n";
+        const std::string tail = finishes + c.journaled + "2026-12-22 10:20:00.000 FOUT melding=\"proeffout\"\r\n";
+        EXPECT_NE(journal.find(tail), std::string::npos) << journal;
+        EXPECT_TRUE(journal.ends_with("2026-12-22 10:20:00.000 NOODKOPIE map=" + journal::Quoted(folder) + "\r\n"))
+            << journal;
+        EXPECT_EQ(journal.find(" FOUT "), journal.rfind(" FOUT ")) << "one failure, journaled once";
+
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove(dataDir.PathOf(JournalFileName(dir.Path())));
+    }
+}
+
+// An operation that fails while another one waits, as for the operator's
+// answer to a question, ends its own failure, as it would alone.
+TEST_F(EmergencyCopy, AnOperationWithinAQuestionOfAnotherEndsItsOwnFailure) {
+    using Action = testing::TestRecorder::Action;
+    RaceWithFinishes({{727, "245"}, {751, ""}});
+    clock.Set(10, 20, 0);
+    std::string message;
+    recorder->Perform([&]() -> std::optional<Action> {
+        // While the question is open its event loop runs the other one, and
+        // the window's handler takes what it throws.
+        message = FailureOf([&] {
+            recorder->Perform(
+                Action{"PROEF regel=3", [](Action&) { throw std::runtime_error("proeffout"); }, std::nullopt, {}});
+        });
+        return std::nullopt;  // the operator said no
+    });
+
+    ASSERT_EQ(Copies().size(), 1U);
+    EXPECT_NE(message.find("noodkopie " + dataDir.PathOf(Copies()[0])), std::string::npos) << message;
+    const std::string journal = JournalText();
+    EXPECT_NE(journal.find("2026-12-22 10:20:00.000 PROEF regel=3\r\n2026-12-22 10:20:00.000 FOUT "
+                           "melding=\"proeffout\"\r\n"),
+              std::string::npos)
+        << journal;
 }
 
 TEST_F(EmergencyCopy, TwoCopiesInOneSecondKeepBoth) {

@@ -14,6 +14,7 @@
 #include "race/finish_line.h"
 #include "race/journal_lines.h"
 #include "race/os/os.h"
+#include "support/journal_entries.h"
 #include "support/memory_file_system.h"
 #include "support/recorder_fixture.h"
 
@@ -91,7 +92,7 @@ TEST_F(Journal, ARaceWithCorrectionsIsJournaledActionByActionOnceItsFilesAreWrit
     journalFs.onWrite = [&](std::string_view text) {
         ++writes;
         // The start-up question's answer comes before the race files change.
-        if (text.find(" OPSTART ") != std::string_view::npos) return;
+        if (text.find(testing::Spaced(journal::action::kProgramStarted)) != std::string_view::npos) return;
         EXPECT_EQ(FinishFile(), ListAsFile()) << "journaled before the race files were written: " << text;
     };
 
@@ -297,7 +298,8 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
         FaultyFileSystem journalFaults;
         journalFaults.FailOn(c.op, c.nth, std::errc::no_space_on_device, c.partial);
         testing::FakeDisplay shown;
-        RaceRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(), {&journalFaults, folder.Path()});
+        testing::TestRecorder recorder(shown, clock, clock.Monotonic(), fs, race.Path(),
+                                       {&journalFaults, folder.Path()});
         At(10, 0, 0);
         ::testing::internal::CaptureStderr();
         recorder.PrepareRace();
@@ -325,14 +327,14 @@ TEST_F(Journal, AJournalThatCannotBeWrittenNeverStopsTheRace) {
     }
 }
 
-// The text that Write would give for a resume of `lines` at 10:14:00, after
-// an OPSTART line.
+// The journal's record of a resume of `lines` at 10:14:00 of a race started
+// at 10:00:00, each line needing no escape.
 std::string ResumeJournaled(const Lines& lines) {
-    const LocalTime at{2026, 12, 22, 10 * 3600 + 14 * 60, 0};
-    std::string text =
-        journal::Stamped(at, journal::Resumed(10 * 3600, static_cast<int>(lines.size()), 0, "startbestand"));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += journal::Stamped(at, journal::Loaded(static_cast<int>(i + 1), lines[i]));
+    std::string text = "2026-12-22 10:14:00.000 HERVAT start=10:00:00 regels=" + std::to_string(lines.size()) +
+                       " bron=startbestand\r\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += "2026-12-22 10:14:00.000 GELADEN regel=" + std::to_string(i + 1) + " lijn=\"" + lines[i] + "\"\r\n";
+    }
     return text;
 }
 
@@ -353,7 +355,7 @@ TEST_F(Journal, ALongResumeIsJournaledWholeInBoundedPieces) {
 
     const std::string text = dataDir.Read(JournalFileName(dir.Path())).value_or("");
     const std::string resumed = ResumeJournaled(lines);
-    ASSERT_TRUE(text.ends_with(resumed)) << "the resume's lines, as Write gives them";
+    ASSERT_TRUE(text.ends_with(resumed)) << "the resume's lines";
     EXPECT_EQ(text.size() - resumed.size(), writes.front()) << "right after OPSTART";
     ASSERT_GT(writes.size(), 3U);
     for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_LT(writes[i], 128U * 1024) << "piece " << i;

@@ -30,6 +30,7 @@
 #include "support/case_name.h"
 #include "support/fakes.h"
 #include "support/power_cut_file_system.h"
+#include "support/test_recorder.h"
 
 namespace tavrel {
 namespace {
@@ -115,7 +116,7 @@ Resumed ResumeOn(const Disk& disk) {
     clock.Set(11, 0, 0);
     testing::FakeDisplay display;
     display.startupChoices.push_back(StartupChoice::Resume);
-    RaceRecorder recorder(display, clock, clock.Monotonic(), fs, kRaceFolder, {&fs, kDataFolder});
+    testing::TestRecorder recorder(display, clock, clock.Monotonic(), fs, kRaceFolder, {&fs, kDataFolder});
     Resumed outcome;
     try {
         recorder.PrepareRace();

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "race/os/os.h"
 #include "race/power_watch.h"
 #include "support/fake_power.h"
+#include "support/journal_entries.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {
@@ -50,16 +50,14 @@ protected:
 
     // The journal's entries after the start-up's, without their time stamps.
     Lines PowerLines() const {
-        std::istringstream in(dataDir.Read(JournalFileName(dir.Path())).value_or(""));
+        using namespace journal::action;
         Lines lines;
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() < 25) continue;
-            std::string entry = line.substr(24, line.size() - 25);
-            if (entry.rfind("OPSTART", 0) == 0 || entry.rfind("NIEUW", 0) == 0 || entry.rfind("START", 0) == 0 ||
-                entry.rfind("AANKOMST", 0) == 0 || entry.rfind("HERVAT", 0) == 0) {
-                continue;
+        for (std::string& entry : testing::JournalEntries(dataDir.Read(JournalFileName(dir.Path())).value_or(""))) {
+            bool startUp = false;
+            for (const std::string_view action : {kProgramStarted, kNewRace, kStarted, kFinished, kResumed}) {
+                startUp = startUp || testing::IsAction(entry, action);
             }
-            lines.push_back(entry);
+            if (!startUp) lines.push_back(std::move(entry));
         }
         return lines;
     }

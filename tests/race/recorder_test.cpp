@@ -12,6 +12,7 @@
 #include "race/finish_line.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
+#include "support/journal_entries.h"
 #include "support/recorder_fixture.h"
 
 namespace tavrel {
@@ -371,7 +372,7 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
 
         clock.Set(10, 21, 0);
         recorder->RecordFinish("");
-        EXPECT_EQ(recorder->List().Lines().back(), ComposeFinishLine(count, 21 * 60));
+        EXPECT_EQ(recorder->List().Lines().back(), c.kept != nullptr ? "004  0:21:00" : "003  0:21:00");
         EXPECT_EQ(FinishFile(), ListAsFile());
         if (c.kept != nullptr) {
             recorder->SelectLine(2);
@@ -424,7 +425,7 @@ TEST_F(Recorder, AnUnconfirmedLineStaysSoAcrossRestartsUntilCorrected) {
             EXPECT_EQ(recorder->List().UnconfirmedLine(), c.after) << "start " << start;
             recorder->WindowDeactivated();  // the resume's record comes first
             const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
-            const std::string last = record.substr(record.rfind(" HERVAT "));
+            const std::string last = record.substr(record.rfind(testing::Spaced(journal::action::kResumed)));
             EXPECT_EQ(last.find(" ONBEVESTIGD ") != std::string::npos, c.after != -1) << last;
             if (c.after != -1) {
                 const std::string said = " ONBEVESTIGD regel=" + std::to_string(c.after + 1) + " lijn=\"" +
@@ -442,22 +443,28 @@ TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
         int resumedAt;  // seconds after 10:00:00, the start, on the same day or a later one
         int days;
         const char* raceClock;
+        const char* nextFinish;  // the race time of a finish 5 seconds later
     } cases[] = {
-        {"within the day", "001  0:10:00\r\n002  0:50:00  7\r\n", 3600, 0, "1:00:00"},
-        {"within the day, a placeholder", "001  0:10:00\r\n002  9:59:59\r\n003  0:50:00\r\n", 3600, 0, "1:00:00"},
-        {"past a day", "001  0:10:00\r\n002  23:50:00\r\n003  24:05:00  12\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+        {"within the day", "001  0:10:00\r\n002  0:50:00  7\r\n", 3600, 0, "1:00:00", "1:00:05"},
+        {"within the day, a placeholder", "001  0:10:00\r\n002  9:59:59\r\n003  0:50:00\r\n", 3600, 0, "1:00:00",
+         "1:00:05"},
+        {"past a day", "001  0:10:00\r\n002  23:50:00\r\n003  24:05:00  12\r\n", 24 * 3600 + 1200, 1, "24:20:00",
+         "24:20:05"},
         {"past a day, placeholders", "001  9:59:59\r\n002  23:50:00\r\n003  24:05:00\r\n004  9:59:59\r\n",
-         24 * 3600 + 1200, 1, "24:20:00"},
-        {"past two days", "001  0:10:00\r\n002  24:05:00\r\n003  48:10:00  5\r\n", 48 * 3600 + 1800, 2, "48:30:00"},
+         24 * 3600 + 1200, 1, "24:20:00", "24:20:05"},
+        {"past two days", "001  0:10:00\r\n002  24:05:00\r\n003  48:10:00  5\r\n", 48 * 3600 + 1800, 2, "48:30:00",
+         "48:30:05"},
         {"past two days, placeholders", "001  0:10:00\r\n002  9:59:59\r\n003  48:10:00\r\n004  9:59:59\r\n",
-         48 * 3600 + 1800, 2, "48:30:00"},
+         48 * 3600 + 1800, 2, "48:30:00", "48:30:05"},
         {"past a day, its lines out of order", "003  24:05:00\r\n001  0:10:00\r\n002  23:50:00\r\n", 24 * 3600 + 1200,
-         1, "24:20:00"},
-        {"a day after the latest line, which it cannot show", "001  0:10:00\r\n", 24 * 3600 + 1200, 0, "0:20:00"},
-        {"the clock half an hour behind the latest line", "001  0:10:00\r\n002  0:50:00\r\n", 1200, 0, "0:20:00"},
-        {"the clock an hour behind", "001  1:20:00\r\n", 1200, 0, "0:20:00"},
-        {"the clock an hour and a second behind", "001  1:20:01\r\n", 1200, 1, "24:20:00"},
-        {"past a day, the clock half an hour behind", "001  24:50:00\r\n", 24 * 3600 + 1200, 1, "24:20:00"},
+         1, "24:20:00", "24:20:05"},
+        {"a day after the latest line, which it cannot show", "001  0:10:00\r\n", 24 * 3600 + 1200, 0, "0:20:00",
+         "0:20:05"},
+        {"the clock half an hour behind the latest line", "001  0:10:00\r\n002  0:50:00\r\n", 1200, 0, "0:20:00",
+         "0:20:05"},
+        {"the clock an hour behind", "001  1:20:00\r\n", 1200, 0, "0:20:00", "0:20:05"},
+        {"the clock an hour and a second behind", "001  1:20:01\r\n", 1200, 1, "24:20:00", "24:20:05"},
+        {"past a day, the clock half an hour behind", "001  24:50:00\r\n", 24 * 3600 + 1200, 1, "24:20:00", "24:20:05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +482,7 @@ TEST_F(Recorder, AResumeTakesTheWholeDaysTheListShows) {
         clock.Pass(std::chrono::seconds(5));
         recorder->RecordFinish("");
         const std::string& line = recorder->List().Line(recorder->List().Selection());
-        EXPECT_EQ(line.substr(line.find("  ") + 2), TimeText(*ParseRaceTime(c.raceClock) + 5));
+        EXPECT_EQ(line.substr(line.find("  ") + 2), c.nextFinish);
         EXPECT_EQ(FinishFile(), ListAsFile());
     }
 }

@@ -13,11 +13,13 @@
 
 #include "race/data_folder.h"
 #include "race/finish_line.h"
+#include "race/journal_lines.h"
 #include "race/journal_reader.h"
 #include "race/os/os.h"
 #include "race/race_error.h"
 #include "race/race_recorder.h"
 #include "support/fakes.h"
+#include "support/test_recorder.h"
 
 namespace tavrel {
 namespace {
@@ -80,7 +82,8 @@ protected:
             EXPECT_EQ(Folder(), stored) << "nothing on disk changes before the answer";
             if (change) change();
         };
-        RaceRecorder recorder(display, clock, clock.Monotonic(), fs, dir.Path(), {&SystemFileSystem(), data.Path()});
+        testing::TestRecorder recorder(display, clock, clock.Monotonic(), fs, dir.Path(),
+                                       {&SystemFileSystem(), data.Path()});
         Outcome outcome;
         try {
             recorder.PrepareRace();
@@ -316,6 +319,24 @@ TEST(JournalReader, TheLastUnconfirmedLineUntilSomethingCorrectsIt) {
         EXPECT_EQ(journal::LastUnconfirmed(journal), c.line) << c.name;
     }
     EXPECT_EQ(journal::LastUnconfirmed(stamp + "HERVAT start=10:00:00 regels=0\r\n"), std::nullopt) << "none journaled";
+}
+
+// What the journal's writer writes for a correction, the reader reads as one.
+TEST(JournalReader, EveryCorrectionAsWrittenConfirmsTheLine) {
+    const LocalTime now{2026, 12, 22, 10 * 3600 + 20 * 60, 0, 3600};
+    const std::string said = journal::Stamped(now, journal::Unconfirmed(2, "002  0:11:40  2"));
+    const struct {
+        const char* name;
+        std::string entry;
+    } cases[] = {
+        {"a bib put on it", journal::BibChanged(2, "245", "002  0:11:40  2", "002  0:11:40  245")},
+        {"its bib taken off", journal::BibChanged(2, "", "002  0:11:40  2", "002  0:11:40  ")},
+        {"deleted", journal::Deleted(2, "002  0:11:40  2")},
+    };
+    ASSERT_EQ(std::size(cases), journal::kCorrections.size()) << "a case for every correction";
+    for (const auto& c : cases) {
+        EXPECT_EQ(journal::LastUnconfirmed(said + journal::Stamped(now, c.entry)), std::nullopt) << c.name;
+    }
 }
 
 }  // namespace

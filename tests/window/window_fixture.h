@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 
 #include "box_answerer.h"
 #include "race/data_folder.h"
@@ -19,6 +18,7 @@
 #include "race/power_watch.h"
 #include "support/fake_power.h"
 #include "support/fakes.h"
+#include "support/journal_entries.h"
 #include "window/main_window.h"
 
 namespace tavrel::testing {
@@ -142,9 +142,8 @@ struct WindowRun {
     // The journal's lines, each without its time stamp and line end.
     QStringList JournalEntries() const {
         QStringList entries;
-        std::istringstream text(data.Read(JournalFileName(dir.Path())).value_or(""));
-        for (std::string line; std::getline(text, line);) {
-            if (line.size() > 24) entries.append(QString::fromStdString(line.substr(24, line.size() - 25)));
+        for (const std::string& entry : testing::JournalEntries(data.Read(JournalFileName(dir.Path())).value_or(""))) {
+            entries.append(QString::fromStdString(entry));
         }
         return entries;
     }

@@ -116,6 +116,11 @@ MonotonicTime FakeClock::FollowingClock::Now() {
     const std::int64_t passed = ((wall - wallSeen_) % kNanosecondsPerDay + kNanosecondsPerDay) % kNanosecondsPerDay;
     now_ += std::chrono::nanoseconds(passed);
     wallSeen_ = wall;
+    if (wall_.tick_.count() != 0) {
+        Move(wall_.now, wall_.tick_.count());
+        wallSeen_ = NanosecondsIntoDay(wall_.now);
+        now_ += wall_.tick_;
+    }
     return now_;
 }
 

@@ -16,6 +16,7 @@
 #include "race/os/os.h"
 #include "race/race_display.h"
 #include "support/forwarding_file_system.h"
+#include "support/null_display.h"
 
 namespace tavrel::testing {
 
@@ -45,18 +46,26 @@ private:
 // clock alone, as a setting of the clock does; ChangeOffset() moves it and
 // its offset from UTC together, as a change of daylight saving time does;
 // Pass() lets time pass on both. Step() and Pass() carry the date across
-// midnight.
+// midnight. Unless told to tick, neither moves by itself, as the benchmarks
+// need; the crash drill has it tick, so that a scripted race gives the same
+// lines every time it is run.
 class FakeClock final : public Clock {
 public:
     FakeClock() : monotonic_(*this) {}
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
-    LocalTime Now() override { return now; }
+    LocalTime Now() override {
+        if (tick_.count() != 0) monotonic_.Now();
+        return now;
+    }
     void Set(int hours, int minutes, int seconds, int nanoseconds = 0);
     void Step(std::chrono::nanoseconds step);
     void ChangeOffset(std::chrono::seconds change);
     void Pass(std::chrono::nanoseconds time);
+    // From now on every reading of either clock first lets `tick` pass on
+    // both (0: none).
+    void TickAtEachReading(std::chrono::nanoseconds tick) { tick_ = tick; }
 
     MonotonicClock& Monotonic() { return monotonic_; }
     MonotonicTime MonotonicNow() { return monotonic_.Now(); }
@@ -82,13 +91,14 @@ private:
     };
 
     FollowingClock monotonic_;
+    std::chrono::nanoseconds tick_{0};
 };
 
 // Records what the race record asks of the window, and answers its questions
 // from queues (an empty queue answers as the default button would: a new
 // race, yes). The start-up question runs what is to run while it is open,
 // as the window does once it is on screen, unless told otherwise.
-class FakeDisplay final : public RaceDisplay {
+class FakeDisplay final : public NullDisplay {
 public:
     enum class Question { StartOrResume, Delete, Insert };
 

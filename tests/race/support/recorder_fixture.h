@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "race/race_recorder.h"
 #include "support/fakes.h"
+#include "support/test_recorder.h"
 
 namespace tavrel::testing {
 
@@ -14,14 +14,14 @@ namespace tavrel::testing {
 // NewRecorder() is a fresh start of the program on the same directory.
 class RecorderTest : public ::testing::Test {
 protected:
-    RaceRecorder& NewRecorder() {
+    TestRecorder& NewRecorder() {
         display = std::make_unique<FakeDisplay>();
-        recorder = std::make_unique<RaceRecorder>(*display, clock, clock.Monotonic(), fs, dir.Path(), data);
+        recorder = std::make_unique<TestRecorder>(*display, clock, clock.Monotonic(), fs, dir.Path(), data);
         return *recorder;
     }
 
     // A fresh program answering the start-up question with `choice`.
-    RaceRecorder& Prepare(StartupChoice choice) {
+    TestRecorder& Prepare(StartupChoice choice) {
         NewRecorder();
         display->startupChoices.push_back(choice);
         recorder->PrepareRace();
@@ -29,7 +29,7 @@ protected:
     }
 
     // A new race started at 10:00:00 with finishes at the given race seconds.
-    RaceRecorder& RaceWithFinishes(std::initializer_list<std::pair<int, const char*>> finishes) {
+    TestRecorder& RaceWithFinishes(std::initializer_list<std::pair<int, const char*>> finishes) {
         Prepare(StartupChoice::NewRace);
         clock.Set(10, 0, 0);
         recorder->StartRace();
@@ -54,7 +54,7 @@ protected:
     FaultyFileSystem fs;
     DataFolder data;  // none unless a test sets one: no journal, no emergency copy
     std::unique_ptr<FakeDisplay> display;
-    std::unique_ptr<RaceRecorder> recorder;
+    std::unique_ptr<TestRecorder> recorder;
 };
 
 }  // namespace tavrel::testing
