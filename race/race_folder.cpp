@@ -207,7 +207,8 @@ std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, R
                "de wedstrijdbestanden zouden dan verloren gaan.\n\n" +
                remedy;
     }
-    if (disk.freeBytes < kRaceFolderFreeBytes) {
+    // A disk that tells no size tells nothing of its free space either.
+    if (disk.sizeBytes && disk.freeBytes < kRaceFolderFreeBytes) {
         return CannotKeepIn(folder) + "Reden: de schijf is bijna vol: er is nog " + Megabytes(disk.freeBytes) +
                " vrij, een wedstrijd heeft minstens " + Megabytes(kRaceFolderFreeBytes) + " nodig.\n\n" +
                std::string(kFreeSpace) + std::string(kStartAgain);

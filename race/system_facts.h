@@ -20,6 +20,9 @@ public:
     struct Disk {
         std::uint64_t freeBytes = 0;    // what this user may still write there
         bool emptiedAtRestart = false;  // it lives in memory (tmpfs, ramfs)
+        // Its whole size; nullopt where the file system tells none (a FUSE
+        // one without a statfs of its own answers 0 blocks, 0 of them free).
+        std::optional<std::uint64_t> sizeBytes;
     };
 
     virtual ~SystemFacts() = default;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -352,6 +354,7 @@ TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
 }
 
 TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
+    constexpr std::uint64_t kGigabyte = 1'000'000'000;
     const std::string folder = "/home/op/Documenten/tavrel";
     const std::string head = "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\nReden: ";
     const std::string inMemory =
@@ -368,26 +371,35 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
         RaceFolderPlace place;
         std::string expected;
     } cases[] = {
-        {"a disk with room", {500'000'000, false}, user, ""},
-        {"just enough room", {10'000'000, false}, beside, ""},
-        {"a tmpfs beside the program", {500'000'000, true}, beside, head + inMemory + kUnpack},
+        {"a disk with room", {500'000'000, false, kGigabyte}, user, ""},
+        {"just enough room", {10'000'000, false, kGigabyte}, beside, ""},
+        // A FUSE file system without a statfs of its own answers 0 blocks, 0 free.
+        {"a disk of no size", {0, false, std::nullopt}, beside, ""},
+        {"a disk of no size for documents", {0, false, std::nullopt}, user, ""},
+        {"a tmpfs beside the program", {500'000'000, true, kGigabyte}, beside, head + inMemory + kUnpack},
         {"a tmpfs for documents",
-         {500'000'000, true},
+         {500'000'000, true, kGigabyte},
          user,
          head + inMemory +
              "Laat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) naar een map op de schijf van de "
              "computer wijzen en start het programma opnieuw."},
         {"one byte short",
-         {9'999'999, false},
+         {9'999'999, false, kGigabyte},
          user,
          head + "de schijf is bijna vol: er is nog 9,9 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
              freeSpace},
         {"a full disk",
-         {0, false},
+         {0, false, kGigabyte},
          beside,
          head + "de schijf is bijna vol: er is nog 0,0 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
              freeSpace},
-        {"a tmpfs nearly full", {1'234'567, true}, beside, head + inMemory + kUnpack},
+        {"a disk smaller than a race needs, all of it free",
+         {4'000'000, false, 4'000'000},
+         user,
+         head + "de schijf is bijna vol: er is nog 4,0 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
+             freeSpace},
+        {"a tmpfs nearly full", {1'234'567, true, 2'000'000}, beside, head + inMemory + kUnpack},
+        {"a tmpfs of no size", {0, true, std::nullopt}, beside, head + inMemory + kUnpack},
     };
     for (const auto& c : cases) {
         FakeSystemFacts system;
@@ -411,7 +423,7 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
     };
     for (const auto& c : unmade) {
         FakeSystemFacts system;
-        system.disk = {500'000'000, true};
+        system.disk = {500'000'000, true, kGigabyte};
         system.missing = c.missing;
         system.diskError = c.error;
         EXPECT_EQ(UnfitFolderMessage(folder, system, user).empty(), !c.refused) << c.name;

@@ -21,7 +21,7 @@ public:
     std::string temporary;
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
-    Disk disk{100'000'000, false};
+    Disk disk{100'000'000, false, 1'000'000'000};
     std::error_code diskError;      // the answer about every folder
     std::set<std::string> missing;  // folders whose disk is not told: they do not exist
     std::vector<std::string> disksAsked;
