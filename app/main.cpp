@@ -57,13 +57,13 @@ int main(int argc, char* argv[]) {
         unusable = tavrel::MakeDirectories(tavrel::SystemFileSystem(), raceFolder);
     }
     if (unusable) {
-        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace));
+        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, systemFacts.Kind()));
         return 1;
     }
     const std::unique_ptr<tavrel::FolderLock> lock = tavrel::FolderLock::Take(raceFolder, unusable);
     if (unusable) {
-        tavrel::EndWithError(
-            nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, tavrel::FolderLock::kFileName));
+        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, systemFacts.Kind(),
+                                                                    tavrel::FolderLock::kFileName));
         return 1;
     }
     if (!lock) {

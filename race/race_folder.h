@@ -61,12 +61,13 @@ std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, R
 
 // The message that ends the program when it cannot use the race folder
 // `folder` for `error` (creating it, or FolderLock::Take): it names the
-// folder, says why (FailureReason) and what to do about it at `place`.
+// folder, says why (FailureReason) and what to do about it at `place` on a
+// system of `kind`.
 // `file` is the file in the folder that the program was opening (the lock
 // file), named only where the reason lies in it rather than in the folder:
 // a folder or a loop of links in its place.
 std::string UnusableFolderMessage(const std::string& folder, const std::error_code& error, RaceFolderPlace place,
-                                  std::string_view file = {});
+                                  SystemKind kind, std::string_view file = {});
 
 // The message of a second start for a race folder that another running copy
 // of the program holds: it names the folder and sends the operator back to

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "race/system_kind.h"
+
 namespace tavrel {
 
 // What the operating system tells about where the program runs: its own
@@ -26,6 +28,10 @@ public:
     };
 
     virtual ~SystemFacts() = default;
+
+    // Which of the two families the system is: whose rules its paths and
+    // folders follow.
+    virtual SystemKind Kind() = 0;
 
     // The folder that holds the running executable.
     virtual std::error_code ExecutableFolder(std::string& folder) = 0;

@@ -204,6 +204,8 @@ private:
 
 class PosixSystemFacts final : public SystemFacts {
 public:
+    SystemKind Kind() override { return SystemKind::Posix; }
+
     std::error_code ExecutableFolder(std::string& folder) override {
         std::string path(4096, '\0');
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());

@@ -332,6 +332,8 @@ std::wstring WithoutTrailingSeparators(std::wstring folder) {
 
 class WindowsSystemFacts final : public SystemFacts {
 public:
+    SystemKind Kind() override { return SystemKind::Windows; }
+
     std::error_code ExecutableFolder(std::string& folder) override {
         std::wstring path(MAX_PATH, L'\0');
         for (;;) {

@@ -76,9 +76,11 @@ TEST(SystemFileSystem, TheExecutableDirectoryHoldsTheTests) {
 
 TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
 #ifdef _WIN32
+    EXPECT_EQ(ThisSystem().Kind(), SystemKind::Windows);
     EXPECT_EQ(JoinPath("C:\\Tavrel", "finish.txt"), "C:\\Tavrel\\finish.txt");
     EXPECT_EQ(JoinPath("C:\\", "finish.txt"), "C:\\finish.txt");
 #else
+    EXPECT_EQ(ThisSystem().Kind(), SystemKind::Posix);
     EXPECT_EQ(JoinPath("/opt/tavrel", "finish.txt"), "/opt/tavrel/finish.txt");
     EXPECT_EQ(JoinPath("/", "finish.txt"), "/finish.txt");
 #endif
