@@ -28,7 +28,9 @@
 int main(int argc, char* argv[]) {
     tavrel::UseOnlyARunningSessionBus();
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(tavrel::ProgramIcon());
+    // The start-up question is on screen as soon as a bare question box of
+    // Qt's would be: what it does not need waits for its answer (below).
+    QApplication::setWindowIcon(tavrel::ProgramIcon(tavrel::kSmallIconLargest));
     tavrel::InstallFontSubstitutes();
     tavrel::DrawOnOneThread();
 
@@ -57,13 +59,13 @@ int main(int argc, char* argv[]) {
         unusable = tavrel::MakeDirectories(tavrel::SystemFileSystem(), raceFolder);
     }
     if (unusable) {
-        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace));
+        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, systemFacts.Kind()));
         return 1;
     }
     const std::unique_ptr<tavrel::FolderLock> lock = tavrel::FolderLock::Take(raceFolder, unusable);
     if (unusable) {
-        tavrel::EndWithError(
-            nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, tavrel::FolderLock::kFileName));
+        tavrel::EndWithError(nullptr, tavrel::UnusableFolderMessage(raceFolder, unusable, kPlace, systemFacts.Kind(),
+                                                                    tavrel::FolderLock::kFileName));
         return 1;
     }
     if (!lock) {
@@ -77,14 +79,17 @@ int main(int argc, char* argv[]) {
                                   tavrel::SystemFileSystem(), raceFolder, data);
     tavrel::PressClock presses(tavrel::SystemMonotonicClock(), tavrel::EventTimestampClock());
     window.Attach(recorder, presses);
-    // Kept awake through the race, its battery in sight; given back as the
-    // program ends, before the window goes.
+    window.PrepareRace();
+
+    // Once the question is answered: the icon's large pictures, for the
+    // window and the boxes from now on, and the power port, which connects
+    // to the system's buses. Kept awake through the race, its battery in
+    // sight; given back as the program ends, before the window goes.
+    QApplication::setWindowIcon(tavrel::ProgramIcon());
     const std::unique_ptr<tavrel::Power> power = tavrel::SystemPower();
     tavrel::PowerWatch watch(*power, window.PowerView(), recorder.PowerLog(), tavrel::SystemMonotonicClock(),
                              tavrel::AwakeClock());
     window.WatchPower(watch);
-
-    window.PrepareRace();
     window.show();
     return app.exec();
 }

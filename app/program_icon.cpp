@@ -4,9 +4,10 @@
 
 namespace tavrel {
 
-QIcon ProgramIcon() {
+QIcon ProgramIcon(int largest) {
     QIcon icon;
     for (const int size : {TAVREL_ICON_SIZES}) {
+        if (size > largest) continue;
         icon.addFile(QStringLiteral(":/tavrel/icon-%1.png").arg(size), QSize(size, size));
     }
     return icon;

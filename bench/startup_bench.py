@@ -52,7 +52,7 @@ def main():
     for name, times in results.items():
         print(f"{name:7} median {median[name] * 1000:6.1f} ms  (min {min(times) * 1000:.1f}, max {max(times) * 1000:.1f}, "
               f"{len(times)} runs)")
-    print(f"ratio   {median['tavrel'] / median['floor']:.2f} (goal: within 1.3)")
+    print(f"ratio   {median['tavrel'] / median['floor']:.2f} (goal: within 1.1)")
 
 
 if __name__ == "__main__":

@@ -54,26 +54,22 @@ std::string RaceFolderStem(const std::string& raceFolder) {
 }
 
 std::string DataFolderPath(SystemFacts& system) {
+    const SystemKind kind = system.Kind();
+    if (kind == SystemKind::Windows) {
+        const std::optional<std::string> localAppData = system.Variable("LOCALAPPDATA");
+        if (!localAppData || localAppData->empty()) return {};
+        return JoinPath(*localAppData, "tavrel", kind);
+    }
     const auto absolute = [&system](const char* name) {
         std::optional<std::string> value = system.Variable(name);
-#ifdef _WIN32
-        const bool taken = value && !value->empty();
-#else
         // A relative one is invalid and ignored.
-        const bool taken = value && !value->empty() && value->front() == '/';
-#endif
-        return taken ? *value : std::string();
+        return value && !value->empty() && value->front() == '/' ? *value : std::string();
     };
-#ifdef _WIN32
-    const std::string localAppData = absolute("LOCALAPPDATA");
-    return localAppData.empty() ? std::string() : JoinPath(localAppData, "tavrel");
-#else
     const std::string dataHome = absolute("XDG_DATA_HOME");
-    if (!dataHome.empty()) return JoinPath(dataHome, "tavrel");
+    if (!dataHome.empty()) return JoinPath(dataHome, "tavrel", kind);
     const std::string home = absolute("HOME");
-    if (!home.empty()) return JoinPath(JoinPath(home, ".local/share"), "tavrel");
+    if (!home.empty()) return JoinPath(JoinPath(home, ".local/share", kind), "tavrel", kind);
     return {};
-#endif
 }
 
 std::string JournalFileName(const std::string& raceFolder) { return "journaal-" + RaceFolderStem(raceFolder) + ".txt"; }

@@ -23,8 +23,8 @@ struct DataFolder {
 
 // The user's data folder for this program, which may not exist yet:
 // $XDG_DATA_HOME/tavrel, else ~/.local/share/tavrel (each taken only as an
-// absolute path); on Windows %LOCALAPPDATA%\tavrel. Empty when the
-// environment names none.
+// absolute path); on Windows (SystemFacts::Kind) %LOCALAPPDATA%\tavrel.
+// Empty when the environment names none.
 std::string DataFolderPath(SystemFacts& system);
 
 // What the program keeps in the user's data folder, per race folder: the

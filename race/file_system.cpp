@@ -1,24 +1,17 @@
 #include "race/file_system.h"
 
+#include "race/os/os.h"
+
 namespace tavrel {
 
-namespace {
-
-#if defined(_WIN32)
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
-bool EndsInSeparator(const std::string& path) {
-    return !path.empty() && (path.back() == kSeparator || path.back() == '/');
+std::string JoinPath(const std::string& folder, const std::string& name, SystemKind kind) {
+    const char separator = kind == SystemKind::Windows ? '\\' : '/';
+    if (!folder.empty() && (folder.back() == separator || folder.back() == '/')) return folder + name;
+    return folder + separator + name;
 }
 
-}  // namespace
-
 std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (EndsInSeparator(folder)) return folder + name;
-    return folder + kSeparator + name;
+    return JoinPath(folder, name, ThisSystem().Kind());
 }
 
 std::error_code MakeDirectories(FileSystem& fs, const std::string& path) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "race/system_kind.h"
+
 namespace tavrel {
 
 // A file open for writing, handed out by FileSystem::Open. Destroying it
@@ -80,8 +82,11 @@ public:
     virtual bool Exists(const std::string& path) = 0;
 };
 
-// Joins a folder and a file name with the platform's separator ('\\' on
-// Windows, '/' elsewhere), adding none after one that ends the folder.
+// Joins a folder and a file name with the separator of `kind`'s paths ('\\'
+// on Windows, '/' elsewhere), adding none after one that ends the folder
+// (on Windows '/' as well).
+std::string JoinPath(const std::string& folder, const std::string& name, SystemKind kind);
+// The same for a path of the system the program runs on (ThisSystem()).
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Creates the directory and any of its missing parents (separators '/' and,

@@ -90,15 +90,16 @@ std::string DocumentsFolderInUserDirs(std::string_view userDirs, const std::stri
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kUnpackHere =
+constexpr std::string_view kUnpackHereOnWindows =
     "Pak het programma uit in een map van jezelf, bijvoorbeeld op het bureaublad (niet onder Program Files), en "
     "start het daar.";
-#else
-constexpr std::string_view kUnpackHere =
+constexpr std::string_view kUnpackHereElsewhere =
     "Pak het programma uit in een map van jezelf, bijvoorbeeld in de persoonlijke map of op het bureaublad, en start "
     "het daar.";
-#endif
+
+std::string_view UnpackHere(SystemKind kind) {
+    return kind == SystemKind::Windows ? kUnpackHereOnWindows : kUnpackHereElsewhere;
+}
 
 constexpr std::string_view kStartAgain = " en start het programma opnieuw.";
 constexpr std::string_view kFreeSpace =
@@ -145,15 +146,17 @@ bool InTheWay(const std::error_code& error) {
 std::string DocumentsFolder(SystemFacts& system) {
     std::string known = system.KnownDocumentsFolder();
     if (!known.empty()) return known;
+    const SystemKind kind = system.Kind();
     const std::optional<std::string> homeVariable = system.Variable("HOME");
     if (!homeVariable || homeVariable->empty() || homeVariable->front() != '/') return {};
     std::string home = WithoutTrailingSeparators(*homeVariable);
     // A relative XDG_CONFIG_HOME is invalid and ignored.
     const std::optional<std::string> configHome = system.Variable("XDG_CONFIG_HOME");
-    const std::string config =
-        configHome && !configHome->empty() && configHome->front() == '/' ? *configHome : JoinPath(home, ".config");
+    const std::string config = configHome && !configHome->empty() && configHome->front() == '/'
+                                   ? *configHome
+                                   : JoinPath(home, ".config", kind);
     std::string userDirs;
-    if (system.ReadText(JoinPath(config, "user-dirs.dirs"), userDirs)) userDirs.clear();
+    if (system.ReadText(JoinPath(config, "user-dirs.dirs", kind), userDirs)) userDirs.clear();
     std::string documents = DocumentsFolderInUserDirs(userDirs, home);
     if (!documents.empty() && system.IsFolder(documents)) return documents;
     return home;
@@ -184,7 +187,7 @@ std::string RaceFolderPath(RaceFolderPlace place, SystemFacts& system) {
             "\n\nMeld je aan als een gewone gebruiker en start het programma vanuit het menu, of stel HOME in op "
             "je persoonlijke map en start het programma opnieuw.");
     }
-    return JoinPath(documents, "tavrel");
+    return JoinPath(documents, "tavrel", system.Kind());
 }
 
 std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, RaceFolderPlace place) {
@@ -202,13 +205,14 @@ std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, R
                 ? "Laat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) naar een map op de schijf "
                   "van de computer wijzen" +
                       std::string(kStartAgain)
-                : std::string(kUnpackHere);
+                : std::string(UnpackHere(system.Kind()));
         return CannotKeepIn(folder) +
                "Reden: die map staat in het geheugen van de computer (tmpfs), dat bij een herstart leeg gemaakt wordt: "
                "de wedstrijdbestanden zouden dan verloren gaan.\n\n" +
                remedy;
     }
-    if (disk.freeBytes < kRaceFolderFreeBytes) {
+    // A disk that tells no size tells nothing of its free space either.
+    if (disk.sizeBytes && disk.freeBytes < kRaceFolderFreeBytes) {
         return CannotKeepIn(folder) + "Reden: de schijf is bijna vol: er is nog " + Megabytes(disk.freeBytes) +
                " vrij, een wedstrijd heeft minstens " + Megabytes(kRaceFolderFreeBytes) + " nodig.\n\n" +
                std::string(kFreeSpace) + std::string(kStartAgain);
@@ -217,7 +221,7 @@ std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, R
 }
 
 std::string UnusableFolderMessage(const std::string& folder, const std::error_code& error, RaceFolderPlace place,
-                                  std::string_view file) {
+                                  SystemKind kind, std::string_view file) {
     // Only these lie in the file itself; any other reason is the folder's.
     const bool ofTheFile =
         !file.empty() && (error == std::errc::is_a_directory || error == std::errc::too_many_symbolic_link_levels);
@@ -235,7 +239,7 @@ std::string UnusableFolderMessage(const std::string& folder, const std::error_co
     } else if (place == RaceFolderPlace::UserFolder) {
         remedy = "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven," + std::string(kStartAgain);
     } else {
-        remedy = kUnpackHere;
+        remedy = UnpackHere(kind);
     }
     const std::string reason = ofTheFile ? std::string(file) + ": " + FailureReason(error) : FailureReason(error);
     return CannotKeepIn(folder) + "Reden: " + reason + ".\n\n" + remedy;

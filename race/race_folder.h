@@ -52,20 +52,22 @@ inline constexpr std::uint64_t kRaceFolderFreeBytes = 10'000'000;
 
 // Why the race folder `folder` is not fit for a race, as the message that
 // ends the program before the start-up question: it lies on a file system
-// that a restart of the computer empties, or its disk has less than
-// kRaceFolderFreeBytes free. A folder not made yet is judged by its parent.
-// Empty when it is fit, or when the system does not tell (making the folder
-// or the folder lock then meets what is wrong).
+// that a restart of the computer empties, or its disk tells its size and has
+// less than kRaceFolderFreeBytes of it free. A folder not made yet is judged
+// by its parent. Empty when it is fit, or when the system does not tell, the
+// disk's size included (making the folder, the folder lock or a write then
+// meets what is wrong).
 std::string UnfitFolderMessage(const std::string& folder, SystemFacts& system, RaceFolderPlace place);
 
 // The message that ends the program when it cannot use the race folder
 // `folder` for `error` (creating it, or FolderLock::Take): it names the
-// folder, says why (FailureReason) and what to do about it at `place`.
+// folder, says why (FailureReason) and what to do about it at `place` on a
+// system of `kind`.
 // `file` is the file in the folder that the program was opening (the lock
 // file), named only where the reason lies in it rather than in the folder:
 // a folder or a loop of links in its place.
 std::string UnusableFolderMessage(const std::string& folder, const std::error_code& error, RaceFolderPlace place,
-                                  std::string_view file = {});
+                                  SystemKind kind, std::string_view file = {});
 
 // The message of a second start for a race folder that another running copy
 // of the program holds: it names the folder and sends the operator back to

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "race/system_kind.h"
+
 namespace tavrel {
 
 // What the operating system tells about where the program runs: its own
@@ -20,9 +22,16 @@ public:
     struct Disk {
         std::uint64_t freeBytes = 0;    // what this user may still write there
         bool emptiedAtRestart = false;  // it lives in memory (tmpfs, ramfs)
+        // Its whole size; nullopt where the file system tells none (a FUSE
+        // one without a statfs of its own answers 0 blocks, 0 of them free).
+        std::optional<std::uint64_t> sizeBytes;
     };
 
     virtual ~SystemFacts() = default;
+
+    // Which of the two families the system is: whose rules its paths and
+    // folders follow.
+    virtual SystemKind Kind() = 0;
 
     // The folder that holds the running executable.
     virtual std::error_code ExecutableFolder(std::string& folder) = 0;

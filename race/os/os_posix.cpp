@@ -204,6 +204,8 @@ private:
 
 class PosixSystemFacts final : public SystemFacts {
 public:
+    SystemKind Kind() override { return SystemKind::Posix; }
+
     std::error_code ExecutableFolder(std::string& folder) override {
         std::string path(4096, '\0');
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -241,6 +243,8 @@ public:
         struct statvfs space {};
         if (::statvfs(folder.c_str(), &space) != 0) return LastError();
         disk.freeBytes = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+        disk.sizeBytes.reset();
+        if (space.f_blocks != 0) disk.sizeBytes = static_cast<std::uint64_t>(space.f_blocks) * space.f_frsize;
         disk.emptiedAtRestart = false;
 #ifdef __linux__
         struct statfs kind {};

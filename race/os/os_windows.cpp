@@ -332,6 +332,8 @@ std::wstring WithoutTrailingSeparators(std::wstring folder) {
 
 class WindowsSystemFacts final : public SystemFacts {
 public:
+    SystemKind Kind() override { return SystemKind::Windows; }
+
     std::error_code ExecutableFolder(std::string& folder) override {
         std::wstring path(MAX_PATH, L'\0');
         for (;;) {
@@ -403,8 +405,11 @@ public:
 
     std::error_code DiskOf(const std::string& folder, Disk& disk) override {
         ULARGE_INTEGER available{};
-        if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, nullptr, nullptr)) return LastError();
+        ULARGE_INTEGER total{};
+        if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &available, &total, nullptr)) return LastError();
         disk.freeBytes = available.QuadPart;
+        disk.sizeBytes.reset();
+        if (total.QuadPart != 0) disk.sizeBytes = total.QuadPart;
         disk.emptiedAtRestart = false;  // Windows keeps no file system in memory of its own
         return {};
     }

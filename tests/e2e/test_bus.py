@@ -7,10 +7,12 @@ traced run from ending.
 """
 
 import os
+import re
 import shutil
+import subprocess
 import unittest
 
-from harness import PROGRAM_NAME, RUNNER, Race, poll, race_folder
+from harness import PROGRAM_NAME, QUESTION_TITLE, RUNNER, WINE_PREFIX, Race, poll, race_folder
 
 
 def environment(race):
@@ -19,7 +21,36 @@ def environment(race):
         return dict(entry.decode().split("=", 1) for entry in f.read().split(b"\0") if b"=" in entry)
 
 
+def connections_of(address, pid):
+    """How many connections the process `pid` has to the bus at `address`."""
+    def ask(method, *arguments):
+        return subprocess.run(["dbus-send", f"--bus={address}", "--print-reply", "--dest=org.freedesktop.DBus",
+                               "/org/freedesktop/DBus", f"org.freedesktop.DBus.{method}", *arguments],
+                              capture_output=True, text=True, check=False).stdout
+    names = re.findall(r'string "(:[^"]+)"', ask("ListNames"))
+    return sum(f"uint32 {pid}" in ask("GetConnectionUnixProcessID", f"string:{name}") for name in names)
+
+
 class Bus(unittest.TestCase):
+
+    @unittest.skipIf(WINE_PREFIX, "Windows' program uses no D-Bus")
+    def test_the_power_port_connects_only_once_the_start_up_question_is_answered(self):
+        # The question is to be on screen as soon as a bare question box:
+        # the power port's connection to the system bus waits for its answer.
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            address = daemon.stdout.readline().strip()
+            with Race(env={"DBUS_SYSTEM_BUS_ADDRESS": address}) as race:
+                race.window(QUESTION_TITLE)
+                pid = race.program_pid()
+                self.assertEqual(connections_of(address, pid), 0, "connected while the question is open")
+                race.open("Return")
+                poll("the program on the system bus", lambda: connections_of(address, pid) == 1)
+        finally:
+            daemon.terminate()
+            daemon.wait()
+            daemon.stdout.close()
 
     def test_the_program_gets_no_bus_unless_the_test_gives_it_one(self):
         rows = [

@@ -5,7 +5,7 @@ window's, from the program itself (under wine too)."""
 import subprocess
 import unittest
 
-from harness import QUESTION_TITLE, Race
+from harness import QUESTION_TITLE, WINE_PREFIX, Race
 
 # The red of the stopwatch's ring, on its left edge: at (14, 43) of the
 # 64-pixel drawing.
@@ -29,9 +29,9 @@ def icons(display, window):
 
 class Icon(unittest.TestCase):
 
-    def assert_program_icon(self, display, window, what):
+    def assert_program_icon(self, display, window, what, sizes):
         pictures = icons(display, window)
-        self.assertTrue(pictures, f"{what} has an icon")
+        self.assertEqual(sorted(width for width, _ in pictures), sizes, f"{what}: the icon's pictures")
         (width, height), pixels = max(pictures.items())
         self.assertEqual(len(pixels), width * height, f"{what}: a whole picture")
         argb = pixels[int(RING[1] * height) * width + int(RING[0] * width)]
@@ -40,10 +40,14 @@ class Icon(unittest.TestCase):
                         f"{what}: the ring's red in its {width}x{height} picture, not #{argb:08x}")
 
     def test_both_windows_show_the_program_icon(self):
+        # The question has the small pictures only: the large ones would
+        # delay it by more than the rest of the start does. Windows (wine)
+        # hands the X server its small and its large window icon.
+        question, main = ([16, 32], [16, 32]) if WINE_PREFIX else ([16, 24, 32, 48], [16, 24, 32, 48, 64, 128, 256])
         with Race(env={"DBUS_SESSION_BUS_ADDRESS": "disabled:"}) as race:
-            self.assert_program_icon(race.display, race.window(QUESTION_TITLE), "the start-up question")
+            self.assert_program_icon(race.display, race.window(QUESTION_TITLE), "the start-up question", question)
             window = race.open("Return")
-            self.assert_program_icon(race.display, window, "the main window")
+            self.assert_program_icon(race.display, window, "the main window", main)
 
 
 if __name__ == "__main__":

@@ -55,6 +55,29 @@ TEST(DataFolder, EmergencyFoldersAreNamedAfterTheRaceFolderAndTheMoment) {
     EXPECT_EQ(EmergencyFolderName("/home/op/tavrel", time, 2), "noodkopie-" + stem + "-20261222-093005-2");
 }
 
+TEST(JoinPath, WritesEachSystemsSeparator) {
+    const auto windows = SystemKind::Windows;
+    const auto posix = SystemKind::Posix;
+    const struct {
+        SystemKind kind;
+        const char* folder;
+        const char* expected;
+    } cases[] = {
+        {windows, "C:\\Tavrel", "C:\\Tavrel\\finish.txt"},
+        {windows, "C:\\", "C:\\finish.txt"},
+        {windows, "C:/Tavrel/", "C:/Tavrel/finish.txt"},
+        {windows, "C:/Tavrel", "C:/Tavrel\\finish.txt"},
+        {posix, "/opt/tavrel", "/opt/tavrel/finish.txt"},
+        {posix, "/", "/finish.txt"},
+        {posix, "/opt/tavrel/", "/opt/tavrel/finish.txt"},
+        // A backslash is part of a name there.
+        {posix, "/opt/a\\", "/opt/a\\/finish.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinPath(c.folder, "finish.txt", c.kind), c.expected) << c.folder;
+    }
+}
+
 TEST(DataFolder, MakeDirectoriesCreatesMissingParentsAndReportsWhatStopsIt) {
     testing::TempDir dir;
     const std::string deep = JoinPath(JoinPath(JoinPath(dir.Path(), "a"), "b"), "tavrel");

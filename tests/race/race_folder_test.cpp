@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -26,17 +28,12 @@ namespace {
 using testing::FakeSystemFacts;
 using testing::TempDir;
 
-#ifdef _WIN32
-const std::string kSep = "\\";
-const std::string kUnpack =
+const std::string kUnpackOnWindows =
     "Pak het programma uit in een map van jezelf, bijvoorbeeld op het bureaublad (niet onder Program Files), en "
     "start het daar.";
-#else
-const std::string kSep = "/";
-const std::string kUnpack =
+const std::string kUnpackElsewhere =
     "Pak het programma uit in een map van jezelf, bijvoorbeeld in de persoonlijke map of op het bureaublad, en "
     "start het daar.";
-#endif
 
 // The message of a RaceError thrown by `choose`, or "" when none is.
 template <typename Choice>
@@ -169,53 +166,62 @@ TEST(FailureReason, OfTheSystemsOwnErrors) {
 }
 
 TEST(UnusableFolderMessage, NamesTheFolderTheReasonAndWhatToDo) {
-#ifdef _WIN32
-    const std::string folder = "C:\\Program Files\\tavrel";
-#else
-    const std::string folder = "/opt/tavrel";
-#endif
-    const std::string head = "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\nReden: ";
-    const std::string again = " en start het programma opnieuw.";
-    const std::string freeSpace =
-        "Maak ruimte vrij op de schijf: verwijder bijvoorbeeld bestanden uit Downloads of maak de Prullenbak leeg "
-        "(niets uit de wedstrijdmap of de journaalmap)," +
-        again;
-    const std::string inTheWay =
-        "Op die plaats staat geen map maar een bestand of een koppeling: verwijder het of geef het een andere naam," +
-        again;
-    const std::string mayWrite = "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven," + again;
-    const std::string lockAway = "Verwijder tavrel.lock uit de wedstrijdmap of geef het een andere naam," + again;
-    const auto user = RaceFolderPlace::UserFolder;
-    const auto beside = RaceFolderPlace::BesideProgram;
+    // Each system's own advice where to unpack the program.
     const struct {
-        const char* name;
-        std::errc error;
-        RaceFolderPlace place;
-        const char* file;
-        std::string expected;
-    } cases[] = {
-        {"no permission beside the program", std::errc::permission_denied, beside, "",
-         "geen toegang (deze gebruiker mag hier niet schrijven).\n\n" + kUnpack},
-        {"no permission, met at the lock", std::errc::permission_denied, beside, "tavrel.lock",
-         "geen toegang (deze gebruiker mag hier niet schrijven).\n\n" + kUnpack},
-        {"a read-only folder of the user's", std::errc::read_only_file_system, user, "",
-         "de schijf is alleen te lezen (schrijfbeveiligd).\n\n" + mayWrite},
-        {"a full disk beside the program", std::errc::no_space_on_device, beside, "",
-         "de schijf is vol.\n\n" + freeSpace},
-        {"a full disk of the user's folder", std::errc::no_space_on_device, user, "tavrel.lock",
-         "de schijf is vol.\n\n" + freeSpace},
-        {"the race folder is a file", std::errc::file_exists, user, "",
-         "er staat al een bestand of een koppeling met die naam.\n\n" + inTheWay},
-        {"the race folder is a loop of links", std::errc::too_many_symbolic_link_levels, user, "",
-         "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + inTheWay},
-        {"the lock file is a folder", std::errc::is_a_directory, beside, "tavrel.lock",
-         "tavrel.lock: het is een map, geen bestand.\n\n" + lockAway},
-        {"the lock file is a loop of links", std::errc::too_many_symbolic_link_levels, user, "tavrel.lock",
-         "tavrel.lock: te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + lockAway},
+        SystemKind kind;
+        std::string folder;
+        std::string unpack;
+    } systems[] = {
+        {SystemKind::Windows, "C:\\Program Files\\tavrel", kUnpackOnWindows},
+        {SystemKind::Posix, "/opt/tavrel", kUnpackElsewhere},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(UnusableFolderMessage(folder, std::make_error_code(c.error), c.place, c.file), head + c.expected)
-            << c.name;
+    for (const auto& [kind, folder, unpack] : systems) {
+        const std::string head =
+            "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\nReden: ";
+        const std::string again = " en start het programma opnieuw.";
+        const std::string freeSpace =
+            "Maak ruimte vrij op de schijf: verwijder bijvoorbeeld bestanden uit Downloads of maak de Prullenbak leeg "
+            "(niets uit de wedstrijdmap of de journaalmap)," +
+            again;
+        const std::string inTheWay =
+            "Op die plaats staat geen map maar een bestand of een koppeling: verwijder het of geef het een andere "
+            "naam," +
+            again;
+        const std::string mayWrite = "Zorg dat deze gebruiker die map mag aanmaken en erin mag schrijven," + again;
+        const std::string lockAway = "Verwijder tavrel.lock uit de wedstrijdmap of geef het een andere naam," + again;
+        const auto user = RaceFolderPlace::UserFolder;
+        const auto beside = RaceFolderPlace::BesideProgram;
+        const struct {
+            const char* name;
+            std::errc error;
+            RaceFolderPlace place;
+            const char* file;
+            std::string expected;
+        } cases[] = {
+            {"no permission beside the program", std::errc::permission_denied, beside, "",
+             "geen toegang (deze gebruiker mag hier niet schrijven).\n\n" + unpack},
+            {"no permission, met at the lock", std::errc::permission_denied, beside, "tavrel.lock",
+             "geen toegang (deze gebruiker mag hier niet schrijven).\n\n" + unpack},
+            {"a read-only folder of the user's", std::errc::read_only_file_system, user, "",
+             "de schijf is alleen te lezen (schrijfbeveiligd).\n\n" + mayWrite},
+            {"a full disk beside the program", std::errc::no_space_on_device, beside, "",
+             "de schijf is vol.\n\n" + freeSpace},
+            {"a full disk of the user's folder", std::errc::no_space_on_device, user, "tavrel.lock",
+             "de schijf is vol.\n\n" + freeSpace},
+            {"the race folder is a file", std::errc::file_exists, user, "",
+             "er staat al een bestand of een koppeling met die naam.\n\n" + inTheWay},
+            {"the race folder is a loop of links", std::errc::too_many_symbolic_link_levels, user, "",
+             "te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + inTheWay},
+            {"the lock file is a folder", std::errc::is_a_directory, beside, "tavrel.lock",
+             "tavrel.lock: het is een map, geen bestand.\n\n" + lockAway},
+            {"the lock file is a loop of links", std::errc::too_many_symbolic_link_levels, user, "tavrel.lock",
+             "tavrel.lock: te veel koppelingen na elkaar (een koppeling die naar zichzelf leidt).\n\n" + lockAway},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(UnusableFolderMessage(folder, std::make_error_code(c.error), c.place, kind, c.file),
+                      head + c.expected)
+                << c.name << " on " << folder;
+        }
     }
 }
 
@@ -277,8 +283,8 @@ TEST(RaceFolderPath, BesideTheProgramUnlessItRunsFromTheTemporaryFolder) {
 }
 
 TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
-    const std::string userDirs = "/home/op" + kSep + ".config" + kSep + "user-dirs.dirs";
-    const std::string elsewhere = "/etc/op" + kSep + "user-dirs.dirs";
+    const std::string userDirs = "/home/op/.config/user-dirs.dirs";
+    const std::string elsewhere = "/etc/op/user-dirs.dirs";
     const std::string documents = "XDG_DOCUMENTS_DIR=\"$HOME/Documenten\"\n";
     const struct {
         const char* name;
@@ -287,50 +293,52 @@ TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
         std::set<std::string> folders;
         std::string known;
         std::string expected;
+        SystemKind kind = SystemKind::Posix;
     } cases[] = {
         {"the system's own documents folder",
          {},
          {},
          {},
          "C:\\Users\\Jos\\Documents",
-         "C:\\Users\\Jos\\Documents" + kSep + "tavrel"},
+         "C:\\Users\\Jos\\Documents\\tavrel",
+         SystemKind::Windows},
         {"the documents folder of the user-dirs file",
          {{"HOME", "/home/op"}},
          {{userDirs, documents}},
          {"/home/op/Documenten"},
          "",
-         "/home/op/Documenten" + kSep + "tavrel"},
+         "/home/op/Documenten/tavrel"},
         {"a home folder given with a trailing separator",
          {{"HOME", "/home/op/"}},
          {{userDirs, documents}},
          {"/home/op/Documenten"},
          "",
-         "/home/op/Documenten" + kSep + "tavrel"},
+         "/home/op/Documenten/tavrel"},
         {"a documents folder that does not exist",
          {{"HOME", "/home/op"}},
          {{userDirs, documents}},
          {},
          "",
-         "/home/op" + kSep + "tavrel"},
-        {"no user-dirs file", {{"HOME", "/home/op"}}, {}, {"/home/op/Documenten"}, "", "/home/op" + kSep + "tavrel"},
+         "/home/op/tavrel"},
+        {"no user-dirs file", {{"HOME", "/home/op"}}, {}, {"/home/op/Documenten"}, "", "/home/op/tavrel"},
         {"the user-dirs file of XDG_CONFIG_HOME",
          {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "/etc/op"}},
          {{userDirs, documents}, {elsewhere, "XDG_DOCUMENTS_DIR=\"$HOME/Elders\"\n"}},
          {"/home/op/Documenten", "/home/op/Elders"},
          "",
-         "/home/op/Elders" + kSep + "tavrel"},
+         "/home/op/Elders/tavrel"},
         {"a relative XDG_CONFIG_HOME is ignored",
          {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "etc/op"}},
          {{userDirs, documents}},
          {"/home/op/Documenten"},
          "",
-         "/home/op/Documenten" + kSep + "tavrel"},
+         "/home/op/Documenten/tavrel"},
         {"an untrusted value",
          {{"HOME", "/home/op"}},
          {{userDirs, "XDG_DOCUMENTS_DIR=\"$(id)\"\n"}},
          {},
          "",
-         "/home/op" + kSep + "tavrel"},
+         "/home/op/tavrel"},
     };
     for (const auto& c : cases) {
         FakeSystemFacts system;
@@ -338,6 +346,7 @@ TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
         system.files = c.files;
         system.folders = c.folders;
         system.knownDocuments = c.known;
+        system.kind = c.kind;
         EXPECT_EQ(RaceFolderPath(RaceFolderPlace::UserFolder, system), c.expected) << c.name;
     }
 
@@ -355,6 +364,7 @@ TEST(RaceFolderPath, InTheUsersDocumentsFolderElseTheHomeFolder) {
 }
 
 TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
+    constexpr std::uint64_t kGigabyte = 1'000'000'000;
     const std::string folder = "/home/op/Documenten/tavrel";
     const std::string head = "De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + folder + "\n\nReden: ";
     const std::string inMemory =
@@ -370,31 +380,47 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
         SystemFacts::Disk disk;
         RaceFolderPlace place;
         std::string expected;
+        SystemKind kind = SystemKind::Posix;
     } cases[] = {
-        {"a disk with room", {500'000'000, false}, user, ""},
-        {"just enough room", {10'000'000, false}, beside, ""},
-        {"a tmpfs beside the program", {500'000'000, true}, beside, head + inMemory + kUnpack},
+        {"a disk with room", {500'000'000, false, kGigabyte}, user, ""},
+        {"just enough room", {10'000'000, false, kGigabyte}, beside, ""},
+        // A FUSE file system without a statfs of its own answers 0 blocks, 0 free.
+        {"a disk of no size", {0, false, std::nullopt}, beside, ""},
+        {"a disk of no size for documents", {0, false, std::nullopt}, user, ""},
+        {"a tmpfs beside the program", {500'000'000, true, kGigabyte}, beside, head + inMemory + kUnpackElsewhere},
+        {"a disk in memory beside the program on Windows",
+         {500'000'000, true, kGigabyte},
+         beside,
+         head + inMemory + kUnpackOnWindows,
+         SystemKind::Windows},
         {"a tmpfs for documents",
-         {500'000'000, true},
+         {500'000'000, true, kGigabyte},
          user,
          head + inMemory +
              "Laat de documentenmap (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs) naar een map op de schijf van de "
              "computer wijzen en start het programma opnieuw."},
         {"one byte short",
-         {9'999'999, false},
+         {9'999'999, false, kGigabyte},
          user,
          head + "de schijf is bijna vol: er is nog 9,9 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
              freeSpace},
         {"a full disk",
-         {0, false},
+         {0, false, kGigabyte},
          beside,
          head + "de schijf is bijna vol: er is nog 0,0 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
              freeSpace},
-        {"a tmpfs nearly full", {1'234'567, true}, beside, head + inMemory + kUnpack},
+        {"a disk smaller than a race needs, all of it free",
+         {4'000'000, false, 4'000'000},
+         user,
+         head + "de schijf is bijna vol: er is nog 4,0 MB vrij, een wedstrijd heeft minstens 10,0 MB nodig.\n\n" +
+             freeSpace},
+        {"a tmpfs nearly full", {1'234'567, true, 2'000'000}, beside, head + inMemory + kUnpackElsewhere},
+        {"a tmpfs of no size", {0, true, std::nullopt}, beside, head + inMemory + kUnpackElsewhere},
     };
     for (const auto& c : cases) {
         FakeSystemFacts system;
         system.disk = c.disk;
+        system.kind = c.kind;
         EXPECT_EQ(UnfitFolderMessage(folder, system, c.place), c.expected) << c.name;
         EXPECT_EQ(system.disksAsked, std::vector<std::string>{folder}) << c.name;
     }
@@ -414,7 +440,7 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
     };
     for (const auto& c : unmade) {
         FakeSystemFacts system;
-        system.disk = {500'000'000, true};
+        system.disk = {500'000'000, true, kGigabyte};
         system.missing = c.missing;
         system.diskError = c.error;
         EXPECT_EQ(UnfitFolderMessage(folder, system, user).empty(), !c.refused) << c.name;
@@ -422,31 +448,35 @@ TEST(UnfitFolderMessage, RefusesADiskThatARestartEmptiesOrThatIsNearlyFull) {
     }
 }
 
-TEST(DataFolderPath, FromTheUsersEnvironment) {
+TEST(DataFolderPath, FromTheUsersEnvironmentByTheSystemsRule) {
+    const auto windows = SystemKind::Windows;
+    const auto posix = SystemKind::Posix;
     const struct {
+        SystemKind kind;
         std::map<std::string, std::string> variables;
         std::string expected;
     } cases[] = {
-#ifdef _WIN32
-        {{{"LOCALAPPDATA", "C:\\Users\\op\\AppData\\Local"}}, "C:\\Users\\op\\AppData\\Local\\tavrel"},
-        {{{"LOCALAPPDATA", ""}, {"HOME", "/home/op"}}, ""},
-        {{}, ""},
-#else
-        {{{"XDG_DATA_HOME", "/home/op/.data"}, {"HOME", "/home/op"}}, "/home/op/.data/tavrel"},
-        {{{"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
-        {{{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
-        {{{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
-        {{{"XDG_DATA_HOME", "/srv/data/"}}, "/srv/data/tavrel"},
-        {{{"HOME", "relative"}}, ""},
-        {{{"HOME", ""}}, ""},
-        {{{"LOCALAPPDATA", "C:\\Users\\op\\AppData\\Local"}}, ""},
-        {{}, ""},
-#endif
+        {windows, {{"LOCALAPPDATA", "C:\\Users\\op\\AppData\\Local"}}, "C:\\Users\\op\\AppData\\Local\\tavrel"},
+        {windows, {{"LOCALAPPDATA", "C:\\Users\\op\\AppData\\Local\\"}}, "C:\\Users\\op\\AppData\\Local\\tavrel"},
+        {windows, {{"LOCALAPPDATA", "D:/Data"}}, "D:/Data\\tavrel"},
+        {windows, {{"LOCALAPPDATA", ""}, {"HOME", "/home/op"}}, ""},
+        {windows, {{"XDG_DATA_HOME", "/home/op/.data"}, {"HOME", "/home/op"}}, ""},
+        {windows, {}, ""},
+        {posix, {{"XDG_DATA_HOME", "/home/op/.data"}, {"HOME", "/home/op"}}, "/home/op/.data/tavrel"},
+        {posix, {{"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
+        {posix, {{"XDG_DATA_HOME", ""}, {"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
+        {posix, {{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/op"}}, "/home/op/.local/share/tavrel"},
+        {posix, {{"XDG_DATA_HOME", "/srv/data/"}}, "/srv/data/tavrel"},
+        {posix, {{"HOME", "relative"}}, ""},
+        {posix, {{"HOME", ""}}, ""},
+        {posix, {{"LOCALAPPDATA", "C:\\Users\\op\\AppData\\Local"}}, ""},
+        {posix, {}, ""},
     };
     for (const auto& c : cases) {
         FakeSystemFacts system;
+        system.kind = c.kind;
         system.variables = c.variables;
-        std::string shown;
+        std::string shown = c.kind == windows ? "Windows: " : "Posix: ";
         for (const auto& [name, value] : c.variables) shown.append(name).append("=").append(value).append(" ");
         EXPECT_EQ(DataFolderPath(system), c.expected) << shown;
     }

@@ -76,9 +76,11 @@ TEST(SystemFileSystem, TheExecutableDirectoryHoldsTheTests) {
 
 TEST(SystemFileSystem, JoinPathUsesTheSystemsSeparator) {
 #ifdef _WIN32
+    EXPECT_EQ(ThisSystem().Kind(), SystemKind::Windows);
     EXPECT_EQ(JoinPath("C:\\Tavrel", "finish.txt"), "C:\\Tavrel\\finish.txt");
     EXPECT_EQ(JoinPath("C:\\", "finish.txt"), "C:\\finish.txt");
 #else
+    EXPECT_EQ(ThisSystem().Kind(), SystemKind::Posix);
     EXPECT_EQ(JoinPath("/opt/tavrel", "finish.txt"), "/opt/tavrel/finish.txt");
     EXPECT_EQ(JoinPath("/", "finish.txt"), "/finish.txt");
 #endif
@@ -146,6 +148,8 @@ TEST(SystemFileSystem, FoldersAndTheDiskUnderThem) {
     SystemFacts::Disk disk;
     ASSERT_FALSE(system.DiskOf(dir.Path(), disk));
     EXPECT_GT(disk.freeBytes, 0U) << "the tests' own folder has room";
+    ASSERT_TRUE(disk.sizeBytes) << "the tests' own disk tells its size";
+    EXPECT_GE(*disk.sizeBytes, disk.freeBytes);
     EXPECT_EQ(system.DiskOf(dir.PathOf("weg"), disk), std::errc::no_such_file_or_directory);
 #ifdef _WIN32
     const std::string temporary = system.TemporaryFolder();
@@ -158,6 +162,14 @@ TEST(SystemFileSystem, FoldersAndTheDiskUnderThem) {
     if (system.IsFolder("/dev/shm")) {
         ASSERT_FALSE(system.DiskOf("/dev/shm", disk));
         EXPECT_TRUE(disk.emptiedAtRestart);
+    }
+    // A file system that tells no size, as a FUSE one without a statfs of
+    // its own: the kernel's /proc answers 0 blocks, 0 free.
+    if (system.IsFolder("/proc/self")) {
+        ASSERT_FALSE(system.DiskOf("/proc", disk));
+        EXPECT_EQ(disk.sizeBytes, std::nullopt);
+        EXPECT_EQ(disk.freeBytes, 0U);
+        EXPECT_FALSE(disk.emptiedAtRestart);
     }
 #endif
 }

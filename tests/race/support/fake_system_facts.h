@@ -14,6 +14,7 @@ namespace tavrel::testing {
 // A system that tells what the test sets, and notes which disks it was asked about.
 class FakeSystemFacts final : public SystemFacts {
 public:
+    SystemKind kind = SystemKind::Posix;
     std::string executableFolder = "/opt/tavrel";
     std::error_code executableError;
     std::map<std::string, std::string> variables;
@@ -21,11 +22,12 @@ public:
     std::string temporary;
     std::map<std::string, std::string> files;
     std::set<std::string> folders;
-    Disk disk{100'000'000, false};
+    Disk disk{100'000'000, false, 1'000'000'000};
     std::error_code diskError;      // the answer about every folder
     std::set<std::string> missing;  // folders whose disk is not told: they do not exist
     std::vector<std::string> disksAsked;
 
+    SystemKind Kind() override { return kind; }
     std::error_code ExecutableFolder(std::string& folder) override {
         if (executableError) return executableError;
         folder = executableFolder;
