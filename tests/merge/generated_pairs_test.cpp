@@ -88,7 +88,9 @@ TEST(MergeOfGeneratedPairs, KeepsLsTimesAndUsesEachEntryAndBibOnce) {
                 ++seen[static_cast<std::size_t>(ml.lineIndex)];
                 EXPECT_EQ(ml.raceTime, RaceTimeOf(pair.line.lines[static_cast<std::size_t>(ml.lineIndex)]));
             }
-            if (ml.chuteIndex >= 0) EXPECT_TRUE(entries.insert(ml.chuteIndex).second) << "entry " << ml.chuteIndex;
+            if (ml.chuteIndex >= 0) {
+                EXPECT_TRUE(entries.insert(ml.chuteIndex).second) << "entry " << ml.chuteIndex;
+            }
         }
         for (int count : seen) EXPECT_EQ(count, 1);
         // The finish file: every one of L's times, each bib once.
@@ -96,7 +98,9 @@ TEST(MergeOfGeneratedPairs, KeepsLsTimesAndUsesEachEntryAndBibOnce) {
         for (const std::string& text : ResultLines(result)) {
             times.insert(RaceTimeOf(text).value_or(-1));
             const std::string bib(BibOf(text));
-            if (!bib.empty()) EXPECT_TRUE(bibs.insert(bib).second) << "bib " << bib;
+            if (!bib.empty()) {
+                EXPECT_TRUE(bibs.insert(bib).second) << "bib " << bib;
+            }
         }
         for (const std::string& text : pair.line.lines) {
             const auto found = times.find(RaceTimeOf(text).value_or(-1));
