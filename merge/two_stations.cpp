@@ -280,6 +280,7 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         const double delay =
             delays.empty() ? 0 : delays[static_cast<std::size_t>(std::clamp(after - 1, 0, static_cast<int>(n) - 1))];
         double estimate = entry.time - delay;
+        const double unclamped = estimate;
         if (after > 0)
             estimate = std::max(estimate, static_cast<double>(lrows[static_cast<std::size_t>(after - 1)].time));
         if (after < static_cast<int>(n))
@@ -291,7 +292,8 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         // The time is sure to a second only between two of L's lines close together.
         const bool bracketed =
             after > 0 && after < static_cast<int>(n) &&
-            lrows[static_cast<std::size_t>(after)].time - lrows[static_cast<std::size_t>(after - 1)].time <= kBracket;
+            lrows[static_cast<std::size_t>(after)].time - lrows[static_cast<std::size_t>(after - 1)].time <= kBracket &&
+            std::fabs(unclamped - estimate) <= kBracket;  // and C's time agrees with that place
         // Where C was behind, an entry without a line is as likely a pairing gone astray.
         const bool queued = (after > 0 && pairing.queued[static_cast<std::size_t>(after - 1)]) ||
                             (after < static_cast<int>(n) && pairing.queued[static_cast<std::size_t>(after)]);
