@@ -23,9 +23,9 @@ namespace {
 // How much of a bib's chance a line's own window of a second either side must
 // hold before the bib goes to the line without asking.
 constexpr double kSure = 0.92;
-constexpr double kSureInQueue = 0.995;  // where C was behind
-constexpr double kTypedHolds = 0.5;     // the chance at which C agrees with a bib typed at L
-constexpr double kShown = 0.05;         // the least chance a candidate is shown with
+constexpr double kSureInQueue = 0.98;  // where C was behind
+constexpr double kTypedHolds = 0.5;    // the chance at which C agrees with a bib typed at L
+constexpr double kShown = 0.05;        // the least chance a candidate is shown with
 constexpr int kWindowSeconds = 1;
 constexpr std::size_t kCandidates = 3;
 constexpr int kBracket = 2;  // seconds between L's lines around an added one
