@@ -56,7 +56,8 @@ double FarLimit(const std::vector<ChuteRow>& chute) {
     for (const ChuteRow& row : chute)
         if (PlainBib(row.bib)) values.push_back(std::stod(row.bib));
     if (values.size() < 20) return 0;
-    const std::size_t k = values.size() * 99 / 100;
+    // The 95th percentile: a few bibs far outside do not move it.
+    const std::size_t k = values.size() * 95 / 100;
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
     return 1.25 * values[k] + 10;
 }
