@@ -278,6 +278,22 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         if (!decided_added && pairing.entryAlone[k] <= 0.5) continue;
         const ChuteRow& entry = crows[k];
         const int after = std::clamp(pairing.aloneAfter[k], 0, static_cast<int>(n));
+        // A line of L without a time of its own just there (a placeholder for a finish missed) may be it:
+        // the operator is asked.
+        if (!decided_added) {
+            MergedLine* placeholder = nullptr;
+            for (const int row : {after - 1, after})
+                if (row >= 0 && row < static_cast<int>(n) && !lrows[static_cast<std::size_t>(row)].timed &&
+                    !w.lines[static_cast<std::size_t>(row)].decided &&
+                    w.lines[static_cast<std::size_t>(row)].bib.empty())
+                    placeholder = &w.lines[static_cast<std::size_t>(row)];
+            if (placeholder != nullptr) {
+                placeholder->mark = Mark::Open;
+                AddCandidate(placeholder->candidates, entry.bib, pairing.entryAlone[k], entry.index);
+                w.used[k] = true;
+                continue;
+            }
+        }
         const double delay =
             delays.empty() ? 0 : delays[static_cast<std::size_t>(std::clamp(after - 1, 0, static_cast<int>(n) - 1))];
         double estimate = entry.time - delay;

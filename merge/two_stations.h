@@ -91,8 +91,11 @@ public:
 // no C entry is used twice, no bib placed twice (a decided bib too: another
 // line proposed it becomes Open); a line L missed is added only when that
 // is more likely than not and its time is sure to a second (between two of
-// L's lines close together), else the entry is left unused. Blank lines are left out; a line that starts
-// with a number but has no readable time is kept in its place. Throws
+// L's lines close together), else the entry is left unused; where L has a
+// line without a time of its own just there (a placeholder for a finish it
+// missed), that line is open with the entry's bib instead. Blank lines are
+// left out; a line that starts with a number but has no readable time is
+// kept in its place. Throws
 // MergeError, whose message says what is wrong, when L or C is no finish
 // file (most of its lines are not finish lines), when L or C has no lines,
 // when both are the same file, and when C's times are not within

@@ -172,6 +172,22 @@ const FaultCase kFaults[] = {
          EXPECT_EQ((at + 1)->lineIndex, 13);
          EXPECT_EQ(ResultLines(result)[12], "013  9:59:59");
      }},
+    {"a placeholder line of L for a runner it missed",
+     [](SmallRace& race) {
+         race.line[12] = {-1, std::string(kPlaceholderLine)};
+     },
+     0,
+     [](const SmallRace& race, const Result& result) {
+         // The runner's bib is offered for it.
+         auto at = std::find_if(result.lines.begin(), result.lines.end(),
+                                [](const MergedLine& ml) { return ml.lineIndex == 12; });
+         ASSERT_NE(at, result.lines.end());
+         EXPECT_EQ(at->mark, Mark::Open);
+         ASSERT_EQ(at->candidates.size(), 1U);
+         EXPECT_EQ(at->candidates[0].bib, race.runners[12].bib);
+         EXPECT_EQ(at->candidates[0].chuteIndex, 12);
+         EXPECT_EQ(result.lines.size(), 40U) << "no line added beside it";
+     }},
     {"a line of L without a time",
      [](SmallRace& race) {
          race.line.insert(race.line.begin() + 12, {-1, "013  0:1"});
