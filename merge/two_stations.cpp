@@ -326,11 +326,8 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
             ml.decided = true;
             place = d->kind == Decision::Kind::Bib && !w.placed.contains(d->bib);
             if (place) ml.bib = d->bib;
-        } else if (place) {
-            ml.bib = entry.bib;
         } else {
-            ml.mark = Mark::Open;
-            AddCandidate(ml.candidates, entry.bib, pairing.entryAlone[k], entry.index);
+            ml.bib = entry.bib;
         }
         if (!ml.bib.empty()) w.placed.insert(ml.bib);
         w.used[k] = true;

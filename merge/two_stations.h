@@ -95,11 +95,10 @@ public:
 // line without a time of its own just there (a placeholder for a finish it
 // missed), that line is open with the entry's bib instead. Blank lines are
 // left out; a line that starts with a number but has no readable time is
-// kept in its place. Throws
-// MergeError, whose message says what is wrong, when L or C is no finish
-// file (most of its lines are not finish lines), when L or C has no lines,
-// when both are the same file, and when C's times are not within
-// maxDelaySeconds (plus the STARTs apart) after L's.
+// kept in its place. Throws MergeError, whose message says what is wrong,
+// when L or C is no finish file (most of its lines are not finish lines),
+// when L or C has no lines, when both are the same file, and when C's times
+// are not within maxDelaySeconds (plus the STARTs apart) after L's.
 Result Merge(const Station& line, const Station& chute, const std::vector<Decision>& decisions = {},
              const Options& options = {});
 
