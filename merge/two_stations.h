@@ -23,7 +23,8 @@ struct Station {
 Station StationOfText(const std::string& content);
 
 // What a line of the result is:
-//   Confirmed   L typed the bib and C has it at this line's place
+//   Confirmed   L typed the bib, and C has it at this line's place or has
+//               no entry for that runner
 //   FromChute   C's bib, sure enough to be placed
 //   Added       a runner L missed: a line added at an estimated time
 //   Open        not sure: 2-3 candidates for the operator
@@ -60,7 +61,9 @@ struct MergedLine {
 struct Decision {
     enum class Kind { Bib, NoBib, FalsePress };
     Kind kind = Kind::Bib;
-    int lineIndex = -1;   // L's line; -1 with chuteIndex for an added line
+    // L's line; -1 with chuteIndex for a line added for C's entry: Bib adds it
+    // with the bib, NoBib without one, FalsePress adds none.
+    int lineIndex = -1;
     int chuteIndex = -1;  // for Kind::Bib: C's entry of the bib, if it is one of C's (-1: typed)
     std::string bib;      // Kind::Bib
 };
