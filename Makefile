@@ -12,14 +12,15 @@
 RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev fonts-liberation librsvg2-bin cmark-gfm \
             libxcb-xkb-dev
 # What the tests, the benchmarks and the Windows build need besides (icoutils: tavrel.exe's icon;
-# dbus and python3-dbusmock: the desktop's power services, mocked). libclang-rt-dev is the clang
-# runtime (libFuzzer, the sanitizers) of the version of clang that the clang package installs.
+# dbus and python3-dbusmock: the desktop's power services, mocked; time: the merge benchmark's
+# peak memory). libclang-rt-dev is the clang runtime (libFuzzer, the sanitizers) of the version of
+# clang that the clang package installs.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool strace \
             dbus python3-dbusmock \
             x11-apps x11-xserver-utils x11-utils x11-xkb-utils openbox util-linux \
             clang libclang-rt-dev clang-format clang-tidy desktop-file-utils libglib2.0-bin \
             g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev wine wine64 \
-            fonts-wine faketime lintian xdg-user-dirs icoutils e2fsprogs
+            fonts-wine faketime lintian xdg-user-dirs icoutils e2fsprogs time
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
 FUZZ_SECONDS ?= 15
