@@ -28,19 +28,32 @@ FinishFileText ReadFinishText(const std::string& content, std::size_t room) {
     }
     // What a power cut may have left of the last append, or an editor of a
     // file it could not save whole (UTF-16 cut inside a character): a last
-    // line with anything a finish line cannot hold.
+    // line without its line end that is not a whole finish line, or zeros
+    // where its bytes never arrived.
     if (!lines.empty()) {
+        std::string& last = lines.back();
         const bool ended = text.ends_with('\n');
-        if (!InLineFormat(lines.back()) || (!ended && !IsWholeFinishLine(lines.back()))) {
-            read.end.torn = std::move(lines.back());
+        const bool torn =
+            ended ? last.find('\0') != std::string::npos : !InLineFormat(last) || !IsWholeFinishLine(last);
+        if (torn) {
+            read.end.torn = std::move(last);
             lines.pop_back();
             read.changed = true;
-        } else {
-            read.end.lastUnended = !ended;
+        } else if (!ended) {
+            // Cut inside its bib, a line looks the same as whole: a bib that
+            // may have lost a digit is never handed on.
+            read.end.lastUnended = true;
+            if (const std::string_view head = WithoutBib(last); head.size() < last.size()) {
+                read.end.lastAsFound = last;
+                last = std::string(head);
+                read.changed = true;
+            }
+        } else if (!InLineFormat(last)) {
+            read.end.lastAsFound = last;
         }
     }
-    // An earlier line edited by hand keeps its place and columns, but never
-    // hands on a byte that processing cannot read.
+    // A line edited by hand keeps its place and columns, but never hands on
+    // a byte that processing cannot read.
     for (std::string& line : lines) read.changed = KeepToLineFormat(line) || read.changed;
     read.asWritten = crLf && !read.changed && InListOrder(lines);
     return read;

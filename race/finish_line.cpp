@@ -86,6 +86,8 @@ std::string_view BibOf(std::string_view line) {
     return bib;
 }
 
+std::string_view WithoutBib(std::string_view line) { return line.substr(0, HeadLength(line)); }
+
 std::optional<int> RaceTimeOf(std::string_view line) { return ParseRaceTime(TimeField(line)); }
 
 bool IsWholeFinishLine(std::string_view line) {

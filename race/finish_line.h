@@ -38,6 +38,10 @@ std::string WithBib(std::string_view line, std::string_view bib);
 // surrounding spaces; empty for a line without a bib or with its bib removed.
 std::string_view BibOf(std::string_view line);
 
+// The line without its bib part: its number, two spaces and its time, as
+// far as BibOf's two spaces; all of it when it has no bib part.
+std::string_view WithoutBib(std::string_view line);
+
 // The line's race time (ParseRaceTime); nothing when its time does not read
 // as one.
 std::optional<int> RaceTimeOf(std::string_view line);

@@ -134,6 +134,25 @@ TEST(BibOf, WhatFollowsTheTime) {
     EXPECT_EQ(BibOf(WithBib("12", "5")), "5");
 }
 
+// What a last line without its line end keeps: never a bib it may have
+// lost a digit of, nor the two spaces before it.
+TEST(WithoutBib, KeepsTheNumberAndTheTime) {
+    static const struct {
+        const char* line;
+        const char* kept;
+    } cases[] = {
+        {"264  0:08:36  211", "264  0:08:36"},
+        {"264  0:08:36  2", "264  0:08:36"},
+        {"264  0:08:36  ", "264  0:08:36"},
+        {"264  0:08:36", "264  0:08:36"},
+        {"264  0:08:36 ", "264  0:08:36 "},
+        {"1000  12:40:00  7  8", "1000  12:40:00"},
+        {"", ""},
+        {"garbage", "garbage"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutBib(c.line), c.kept) << '"' << c.line << '"';
+}
+
 // The bib counts of a list stay as they are through a renumbering.
 TEST(BibOf, RenumberingKeepsIt) {
     static const char* const lines[] = {
