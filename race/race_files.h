@@ -100,9 +100,11 @@ public:
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
     // room for at least `room` lines; what else its end holds goes to `tail`,
-    // if given. A torn last line is left out; an earlier line is read as
+    // if given (ReadFinishText). A torn last line is left out, a last line
+    // without its line end is read without its bib, any other line as
     // KeepToLineFormat makes it. Either way the file as found is kept as a
-    // backup when the first save replaces it. Reading changes nothing.
+    // backup when the first save replaces it. Throws when the file is
+    // missing or cannot be read. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0, FinishFileEnd* tail = nullptr);
 
     // Whether the file is still the one last read or written here: the same
