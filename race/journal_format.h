@@ -30,6 +30,7 @@ inline constexpr std::string_view kResumed = "HERVAT";
 inline constexpr std::string_view kLoaded = "GELADEN";
 inline constexpr std::string_view kSetAside = "AFGEBROKEN_REGEL";
 inline constexpr std::string_view kUnconfirmed = "ONBEVESTIGD";
+inline constexpr std::string_view kLastLineKept = "AANGEPASTE_REGEL";
 inline constexpr std::string_view kStarted = "START";
 inline constexpr std::string_view kFinished = "AANKOMST";
 inline constexpr std::string_view kBibAttached = "BORSTNR";
@@ -74,6 +75,7 @@ inline constexpr std::string_view kCharge = "lading";
 inline constexpr std::string_view kChanges = "wissels";
 inline constexpr std::string_view kFrom = "van";
 inline constexpr std::string_view kTo = "tot";
+inline constexpr std::string_view kFound = "gevonden";
 inline constexpr std::string_view kMissed = "gemist";
 }  // namespace field
 

@@ -127,8 +127,16 @@ void AppendLoaded(std::string& text, std::string_view stamp, int position, std::
 
 std::string SetAside(std::string_view line) { return Entry(action::kSetAside) + Field(field::kLine, Quoted(line)); }
 
-std::string Unconfirmed(int position, std::string_view line) {
-    return Entry(action::kUnconfirmed) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
+std::string Unconfirmed(int position, std::string_view line, std::string_view found) {
+    std::string entry =
+        Entry(action::kUnconfirmed) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(line));
+    if (!found.empty()) entry += Field(field::kFound, Quoted(found));
+    return entry;
+}
+
+std::string LastLineKept(int position, std::string_view found, std::string_view line) {
+    return Entry(action::kLastLineKept) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(found)) +
+           Field(field::kAfter, Quoted(line));
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
