@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "race/power_display.h"
@@ -12,20 +13,17 @@
 #include "race/race_recorder.h"
 #include "window/fatal_error.h"
 #include "window/key_commands.h"
-#include "window/labels.h"
+#include "window/main_controls.h"
 #include "window/press_clock.h"
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QScreen;
 class QTimer;
 
 namespace tavrel {
 
-class BibField;
 class FinishListModel;
+class InactiveCue;
+class PowerLines;
+class ScreenFit;
 
 // frmTavrel, the program's one window: the time of day and the race clock,
 // the bib-number field, the finish list with its counter, and the operator's
@@ -50,9 +48,13 @@ class FinishListModel;
 // keeps it awake; and from when to when it slept. While another program
 // has the keyboard during the race, the watch rings the bell.
 //
+// Its controls are in main_controls.h, its fitting to the screen in
+// screen_fit.h, the cue in inactive_cue.h, the power lines in
+// power_lines.h; this is what ties them to the recorder.
+//
 // An error from the race record ends the program by EndWithError: nothing
 // runs after it, not even the clock.
-class MainWindow final : public QWidget, private RaceDisplay, private PowerDisplay {
+class MainWindow final : public QWidget, private RaceDisplay {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -69,14 +71,14 @@ public:
     void Attach(RaceRecorder& recorder, PressClock& presses);
 
     // What the watch on the computer's power shows on; lives as long as the window.
-    PowerDisplay& PowerView() { return *this; }
+    PowerDisplay& PowerView();
     // From now on the one-second tick, once the race is prepared, and the
     // keyboard's coming and going tell `watch`.
     // REQUIRES: once, after Attach; the watch shows on PowerView() and
     // outlives the window's events.
     void WatchPower(PowerWatch& watch);
     // What rings the system's bell; by default QApplication::beep.
-    void SetBell(std::function<void()> bell) { bell_ = std::move(bell); }
+    void SetBell(std::function<void()> bell);
 
     // Asks the start-up question and awaits the start or resumes the race.
     // REQUIRES: attached; once, before the window is first shown.
@@ -96,19 +98,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
-    void CreateLabels();
-    void CreateInactiveCue();
-    void CreatePowerLines();
     // The widest text the label shows, which its font is to fit.
     QString WidestText(const QLabel* label) const;
-    // The scale that fits the window's screen, and the window inside its work area.
-    void FitToScreen();
-    void FollowScreen(QScreen* screen);
     // Scrolls the list to its selected line once it is laid out again.
     void KeepSelectionInView();
-    // Whether no window of this program has the keyboard.
-    bool KeyboardElsewhere() const;
     // Shows, while the race runs, whether another program has the keyboard.
     void ShowWhetherActive();
     // Runs a recorder operation; an error ends the program.
@@ -139,13 +132,6 @@ private:
     void SelectionSet(int index) override;
     void RepeatedBibsChanged() override;
 
-    // PowerDisplay
-    void ShowBattery(BatteryLevel level, int percent) override;
-    void ShowSleepNotPrevented(bool shown) override;
-    void ShowSlept(int from, int to) override;
-    void Ring() override;
-    void AskAttention() override;
-
     RaceRecorder* recorder_ = nullptr;
     PressClock* presses_ = nullptr;
     // The moment of the press that is clicking START: the mouse button's
@@ -160,27 +146,13 @@ private:
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
     double scale_ = 0;
-    bool watchingScreen_ = false;
-    QScreen* watchedScreen_ = nullptr;
-    bool showsInactive_ = false;
 
-    QLabel* lblClock_ = nullptr;
-    QLabel* lblChrono_ = nullptr;
-    QPushButton* cmdStart_ = nullptr;
-    BibField* txtBorstnr_ = nullptr;
-    QListView* lstFinish_ = nullptr;
-    QLineEdit* txtTeller_ = nullptr;
-    QLabel* labels_[kLabelCount] = {};  // Label0 .. Label9, by index
-    QLabel* lblAuteur_ = nullptr;
-    QLabel* lblInactief_ = nullptr;     // the cue while another program has the keyboard
+    MainControls controls_;
+    std::unique_ptr<PowerLines> powerLines_;
+    std::unique_ptr<InactiveCue> inactiveCue_;  // while another program has the keyboard
+    std::unique_ptr<ScreenFit> screenFit_;
     QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
     PowerWatch* powerWatch_ = nullptr;
-    std::function<void()> bell_;
-    QLabel* lblBatterij_ = nullptr;      // the charge, on battery
-    QLabel* lblBatterijLeeg_ = nullptr;  // the band of an almost empty battery
-    QLabel* lblWakker_ = nullptr;        // nothing keeps the computer awake
-    QLabel* lblSlaap_ = nullptr;         // when the computer slept
-    bool sleepNotPrevented_ = false;     // lblWakker is to show, where the band leaves room
 };
 
 }  // namespace tavrel
