@@ -7,18 +7,20 @@
 
 #include "window/colours.h"
 #include "window/labels.h"
+#include "window/message_boxes.h"
 #include "window/window_design.h"
 
 namespace tavrel {
 
-bool KeyboardElsewhere() {
+bool KeyboardElsewhere(const QWidget& window) {
+    // A menu takes every key while it is open, one of the program's own too.
+    if (QApplication::activePopupWidget() != nullptr) return true;
     const QWindow* focus = QGuiApplication::focusWindow();
     if (focus == nullptr) return true;
-    // A question box of this program has it too.
-    for (const QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() == focus) return false;
-    }
-    return true;
+    if (focus == window.windowHandle()) return false;
+    // The program's own question while it is asked: the keys are its answer.
+    const QWidget* question = QuestionAsked();
+    return question == nullptr || focus != question->windowHandle();
 }
 
 InactiveCue::InactiveCue(QWidget* window, QWidget* field, QLabel* instruction)

@@ -5,8 +5,10 @@ class QWidget;
 
 namespace tavrel {
 
-// Whether no window of this program has the keyboard.
-bool KeyboardElsewhere();
+// Whether the keyboard is elsewhere than in `window`: with another program,
+// with no window, or with a window of this program's own (a menu, a box)
+// other than its question while it is asked (QuestionAsked).
+bool KeyboardElsewhere(const QWidget& window);
 
 // The cue of a window that has lost the keyboard: a red band (lblInactief,
 // a child of `window` placed by the window's design) whose text stands

@@ -59,6 +59,8 @@ MainControls CreateMainControls(QWidget* window) {
     controls.lstFinish->setSelectionMode(QAbstractItemView::SingleSelection);
     controls.lstFinish->setUniformItemSizes(true);
     controls.lstFinish->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A menu of its own would take the keys meant for the bib-number field.
+    controls.lstFinish->setContextMenuPolicy(Qt::NoContextMenu);
 
     controls.txtTeller = new QLineEdit(window);
     controls.txtTeller->setObjectName(QStringLiteral("txtTeller"));

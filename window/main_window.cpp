@@ -114,8 +114,8 @@ QString MainWindow::WidestText(const QLabel* label) const {
 }
 
 void MainWindow::ShowWhetherActive() {
-    const bool inactive =
-        !ended_ && shown_ && isVisible() && recorder_ != nullptr && recorder_->RaceRunning() && KeyboardElsewhere();
+    const bool inactive = !ended_ && shown_ && isVisible() && recorder_ != nullptr && recorder_->RaceRunning() &&
+                          KeyboardElsewhere(*this);
     if (!inactiveCue_->Show(inactive)) return;
     if (inactive) {
         // The taskbar entry asks for attention until the window is active.
@@ -192,19 +192,22 @@ void MainWindow::StartPressed() {
 }
 
 void MainWindow::RunCommand(KeyCommand command, std::uint64_t timestampMs) {
+    if (presses_ == nullptr) return;
     const KeyPress press{controls_.txtBorstnr->text().toStdString(), presses_->PressTime(timestampMs)};
     Run([command, &press](RaceRecorder& race) { RunKeyCommand(command, race, press); });
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    // START is the window's default button: Enter presses it wherever the
-    // focus is, while it is shown and enabled.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && controls_.cmdStart->isVisible() && controls_.cmdStart->isEnabled()) {
-        if (presses_ != nullptr) startPress_ = presses_->PressTime(event->timestamp());
-        controls_.cmdStart->click();
-        event->accept();
-        return;
+    // While START is shown and enabled, its keys run wherever the focus is.
+    QPushButton* start = controls_.cmdStart;
+    if (start->isVisible() && start->isEnabled()) {
+        const KeyCommand command =
+            CommandFor(KeyPlace::WhileStartShown, event->key(), event->modifiers(), event->isAutoRepeat());
+        if (command != KeyCommand::None) {
+            RunCommand(command, event->timestamp());
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
@@ -239,6 +242,12 @@ void MainWindow::AfterShown(std::function<void()> action) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A menu or box of the program's own takes the keyboard, and gives it
+    // back, without the change of focus window that Qt tells otherwise.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        QTimer::singleShot(0, this, [this] { ShowWhetherActive(); });
+    }
     if (watched == controls_.lblClock && event->type() == QEvent::MouseButtonRelease) {
         Run(&RaceRecorder::RefreshTimeOfDay);
     }
