@@ -930,17 +930,24 @@ private slots:
         QCOMPARE(ran, QList<int>(runs, command));
     }
 
+    // A held Ctrl attaches to the line selected as it went down: a click on
+    // another line while it is still held runs it first, on that line, and
+    // the click's selection stays; its release then runs nothing.
     void aHeldCtrlRunsOnTheLineItWasPressedOn() {
         FiveFinishes();
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        for (int up = 0; up < 3; ++up) QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("33");
         SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
         for (int i = 0; i < 3; ++i) SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), true, false);
+        QCOMPARE(run->ListLines(), five);
+        QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, Qt::ControlModifier, LineRect(4).center());
         ReleaseKey(Qt::Key_Control);
         Lines expected = five;
-        expected[1] = QStringLiteral("002  0:12:31  ");
-        QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+        expected[1] = QStringLiteral("002  0:12:31  33");
+        QCOMPARE(run->ListLines(), expected);  // line 003 keeps no bib, line 005 none
+        QCOMPARE(run->CurrentRow(), 4);
+        QCOMPARE(run->JournalEntries().filter(QRegularExpression(QStringLiteral("^BORSTNR"))).size(), 1);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
     // The Enter that answers a question box goes to the box, and its release

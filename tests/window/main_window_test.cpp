@@ -1,3 +1,5 @@
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -549,6 +551,91 @@ private slots:
         QVERIFY(!cueWhileAsking);
         QVERIFY(cue->isHidden());
         QCOMPARE(run->JournalEntries().filter(QStringLiteral("VENSTER_")), QStringList());
+    }
+
+    // A right-click (or a touchpad's two-finger tap) in the bib-number field
+    // or on the list opens no menu, which would take every key that
+    // follows: the digits and the Enter after it record.
+    void aRightClickOpensNoMenu_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the bib-number field") << QStringLiteral("txtBorstnr");
+        QTest::newRow("the list") << QStringLiteral("lstFinish");
+    }
+
+    void aRightClickOpensNoMenu() {
+        QFETCH(QString, control);
+        run->OpenRunning();
+        QWidget* target = control == QStringLiteral("lstFinish") ? run->List()->viewport() : run->Bib();
+        const QPoint at = target->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        run->clock.Set(10, 5, 0);
+        QTest::keyClicks(run->Bib(), QStringLiteral("12"));
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:05:00  12")});
+    }
+
+    // A menu or a box of the program's own that takes the keyboard during
+    // the race takes the keys meant for the field: the window shows it, the
+    // journal notes it and the bell rings, as for another program. (Its
+    // questions while asked do not: theCueIsForAnotherProgramDuringTheRace.)
+    void aMenuOrBoxOfTheProgramsOwnShowsTheCue_data() {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("the counter's menu") << true;
+        QTest::newRow("a box") << false;
+    }
+
+    void aMenuOrBoxOfTheProgramsOwnShowsTheCue() {
+        QFETCH(bool, menu);
+        MainWindow& window = run->OpenRunning();
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("cmdKlok"));
+        auto* cue = run->Find<QLabel>("lblInactief");
+        const auto tick = [&] {
+            run->clock.Pass(std::chrono::seconds(1));
+            QMetaObject::invokeMethod(timer, "timeout");
+        };
+        run->clock.Set(10, 12, 40);
+        bool cueShown = false;
+        QString journaled;
+        int bells = 0;
+        // What the window shows while the menu or box has the keyboard.
+        const auto look = [&] {
+            cueShown = cue->isVisible();
+            journaled = run->JournalEntries().last();
+            tick();
+            bells = run->bells;
+        };
+        QDialog box(&window);
+        if (menu) {
+            // The line edit's own menu: Kopiëren, Alles selecteren.
+            QWidget* counter = run->Find<QWidget>("txtTeller");
+            const QPoint at = counter->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, counter->mapToGlobal(at));
+            QApplication::sendEvent(counter, &click);
+            QVERIFY(QApplication::activePopupWidget() != nullptr);
+        } else {
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+        }
+        QTRY_VERIFY(cue->isVisible());
+        look();
+        if (menu) {
+            QApplication::activePopupWidget()->close();
+        } else {
+            box.close();
+        }
+        QVERIFY(cueShown);
+        QCOMPARE(journaled, QStringLiteral("VENSTER_INACTIEF wedstrijdtijd=0:12:40"));
+        QCOMPARE(bells, 1);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(cue->isHidden());
+        QCOMPARE(run->JournalEntries().last(), QStringLiteral("VENSTER_ACTIEF wedstrijdtijd=0:12:41"));
+        QTest::keyClicks(run->Bib(), QStringLiteral("7"));
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:12:41  7")});
     }
 
     // The design sets each text in a box of fixed size: wrapped, it must fit.
