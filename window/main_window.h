@@ -36,17 +36,22 @@ class ScreenFit;
 // smaller by one factor until it does, and again on each screen it is moved
 // to.
 //
-// During the race, while another program has the keyboard, the bib-number
-// field and the band around it turn red with a text that says so, the
-// taskbar entry asks for attention, and the recorder is told (for the
-// journal); once the window is active again all is as before.
+// During the race, while the keyboard is elsewhere (KeyboardElsewhere:
+// another program, or a menu or box of this program's own other than its
+// question while it is asked), the bib-number field and the band around it
+// turn red with a text that says so, the taskbar entry asks for attention,
+// and the recorder is told (for the journal); once the window has the
+// keyboard again all is as before.
 //
 // The computer's power shows in lines of their own, none of which takes the
 // keyboard (PowerView(), told by the PowerWatch): on battery its charge, in
 // the warning colour when low and with a band over the bottom row when
 // almost empty; that the computer may sleep during the race, when nothing
-// keeps it awake; and from when to when it slept. While another program
-// has the keyboard during the race, the watch rings the bell.
+// keeps it awake; and from when to when it slept. While the keyboard is
+// elsewhere during the race, the watch rings the bell.
+//
+// While START is shown and enabled, its keys (the key table's) press it
+// wherever the focus is in the window.
 //
 // Its controls are in main_controls.h, its fitting to the screen in
 // screen_fit.h, the cue in inactive_cue.h, the power lines in
@@ -102,7 +107,7 @@ private:
     QString WidestText(const QLabel* label) const;
     // Scrolls the list to its selected line once it is laid out again.
     void KeepSelectionInView();
-    // Shows, while the race runs, whether another program has the keyboard.
+    // Shows, while the race runs, whether the keyboard is elsewhere.
     void ShowWhetherActive();
     // Runs a recorder operation; an error ends the program.
     void Run(const std::function<void(RaceRecorder&)>& operation);
@@ -149,7 +154,7 @@ private:
 
     MainControls controls_;
     std::unique_ptr<PowerLines> powerLines_;
-    std::unique_ptr<InactiveCue> inactiveCue_;  // while another program has the keyboard
+    std::unique_ptr<InactiveCue> inactiveCue_;  // while the keyboard is elsewhere
     std::unique_ptr<ScreenFit> screenFit_;
     QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
     PowerWatch* powerWatch_ = nullptr;
