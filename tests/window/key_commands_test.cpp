@@ -770,6 +770,7 @@ private slots:
         QTest::addColumn<QList<SystemEvent>>("keys");
         QTest::addColumn<QList<int>>("commands");
         const int attach = int(KeyCommand::AttachBib);
+        const int record = int(KeyCommand::RecordFinish);
         const struct {
             const char* name;
             QList<SystemEvent> keys;
@@ -779,6 +780,10 @@ private slots:
             {"Ctrl held, nothing follows yet", {kCtrlDown}, {}},
             {"Ctrl held, then 7", {kCtrlDown, kCtrlSeven, kCtrlUp}, {attach}},
             {"Ctrl held, then Delete", {kCtrlDown, kCtrlDelete, kCtrlUp}, {attach, int(KeyCommand::DeleteLine)}},
+            {"Ctrl held, then Enter", {kCtrlDown, kCtrlReturn, kCtrlUp, kReturnUp}, {attach, record}},
+            {"Ctrl held, then the keypad's Enter",
+             {kCtrlDown, kCtrlKeypadEnter, kCtrlUp, kKeypadEnterUp},
+             {attach, record}},
             {"Ctrl held, a click", {kCtrlDown, kClick}, {attach}},
             {"Ctrl held, the mouse moves", {kCtrlDown, kMouseMove}, {}},
             {"Ctrl held, then Shift", {kCtrlDown, kShiftWithCtrl}, {}},
