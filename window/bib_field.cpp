@@ -112,15 +112,15 @@ void BibField::keyPressEvent(QKeyEvent* event) {
 }
 
 char16_t BibField::DigitOf(const QKeyEvent& event) const {
+    const int key = event.key();
+    const char16_t named = key >= Qt::Key_0 && key <= Qt::Key_9 ? char16_t(u'0' + (key - Qt::Key_0)) : 0;
     if (event.modifiers() & Qt::KeypadModifier) {
-        if (const char16_t digit = KeypadDigit(event.key(), event.modifiers())) return digit;
-        if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) return char16_t(u'0' + (event.key() - Qt::Key_0));
-        return 0;
+        const char16_t digit = KeypadDigit(key, event.modifiers());
+        return digit != 0 ? digit : named;
     }
-    if (const char16_t digit = TopRowDigit(event.nativeScanCode(), scanCodes_)) return digit;
-    // A digit of a key elsewhere, or of an event that tells no scan code.
-    if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9) return char16_t(u'0' + (event.key() - Qt::Key_0));
-    return 0;
+    const char16_t digit = TopRowDigit(event.nativeScanCode(), scanCodes_);
+    // Else the digit Qt names: a digit key elsewhere, or an event of no scan code.
+    return digit != 0 ? digit : named;
 }
 
 void BibField::keyReleaseEvent(QKeyEvent* event) {
