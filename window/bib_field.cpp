@@ -31,6 +31,9 @@ BibField::BibField(QWidget* parent) : BibField(HeldKeys::ThisDisplay(), parent) 
 
 BibField::BibField(HeldKeys::Repeats repeats, QWidget* parent) : QLineEdit(parent), heldKeys_(repeats) {
     setValidator(new DigitsOnly(this));
+    // A line edit's menu (Undo, Cut, Paste, ...) would take every key that
+    // follows, the next runners' Enter too.
+    setContextMenuPolicy(Qt::NoContextMenu);
     // Sees every event first: what follows a waiting Ctrl, and the keys that
     // go to another control or a question box while a key is held.
     qApp->installEventFilter(this);
@@ -73,22 +76,29 @@ bool BibField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BibField::keyPressEvent(QKeyEvent* event) {
+    const KeyBinding* binding = BindingFor(KeyPlace::BibField, event->key(), event->modifiers());
+    const bool repeat = heldKeys_.Pressed(*event);
     const KeyCommand command =
-        ctrlKeys_.Pressed(*event, CommandFor(event->key(), event->modifiers(), heldKeys_.Pressed(*event)));
-    if (!Run(command, event->timestamp())) return;
-    if (event->modifiers() & Qt::KeypadModifier) {
-        const char16_t digit = KeypadDigit(event->key(), event->modifiers());
-        const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (digit != 0 && plain) {
-            insert(QString(QChar(digit)));
-            event->accept();
-            return;
-        }
-        // Keypad Delete is its ".", which a bib number does not hold.
-        if (event->key() == Qt::Key_Delete) {
-            event->accept();
-            return;
-        }
+        binding == nullptr || (repeat && !binding->repeats) ? KeyCommand::None : binding->command;
+    if (!Run(ctrlKeys_.Pressed(*event, command), event->timestamp())) return;
+    if (binding != nullptr && !binding->fieldToo) {
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    // With AltGr (Alt and Ctrl on Windows) a digit key types a character of
+    // its own, which the filter below refuses.
+    const bool altOrAltGr = modifiers.testAnyFlags(Qt::AltModifier | Qt::GroupSwitchModifier);
+    const char16_t digit = DigitOf(*event);
+    if (digit != 0 && !altOrAltGr) {
+        insert(QString(QChar(digit)));
+        event->accept();
+        return;
+    }
+    // Keypad Delete is its ".", which a bib number does not hold.
+    if ((modifiers & Qt::KeypadModifier) && event->key() == Qt::Key_Delete) {
+        event->accept();
+        return;
     }
     // A key that types a character is filtered; editing keys (Delete, the
     // arrows, Home, End) keep the field's own handling.
@@ -99,6 +109,18 @@ void BibField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+char16_t BibField::DigitOf(const QKeyEvent& event) const {
+    const int key = event.key();
+    const char16_t named = key >= Qt::Key_0 && key <= Qt::Key_9 ? char16_t(u'0' + (key - Qt::Key_0)) : 0;
+    if (event.modifiers() & Qt::KeypadModifier) {
+        const char16_t digit = KeypadDigit(key, event.modifiers());
+        return digit != 0 ? digit : named;
+    }
+    const char16_t digit = TopRowDigit(event.nativeScanCode(), scanCodes_);
+    // Else the digit Qt names: a digit key elsewhere, or an event of no scan code.
+    return digit != 0 ? digit : named;
 }
 
 void BibField::keyReleaseEvent(QKeyEvent* event) {

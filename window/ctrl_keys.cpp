@@ -18,11 +18,14 @@ KeyCommand CtrlKeys::Before(const QEvent& event) {
     switch (event.type()) {
         case QEvent::KeyPress:
         case QEvent::ShortcutOverride: {
-            const int key = static_cast<const QKeyEvent&>(event).key();
+            const auto& press = static_cast<const QKeyEvent&>(event);
+            const int key = press.key();
             // The Ctrl's own key-down on its way to the field, or repeated;
             // Shift before the chord's last key.
             if (key == Qt::Key_Control || key == Qt::Key_Shift) return KeyCommand::None;
-            if (key == Qt::Key_Alt || key == Qt::Key_AltGr) {
+            const KeyBinding* binding = BindingFor(KeyPlace::BibField, key, press.modifiers());
+            const bool dropped = binding != nullptr && binding->waitingCtrl == KeyBinding::WaitingCtrl::Dropped;
+            if (key == Qt::Key_Alt || key == Qt::Key_AltGr || dropped) {
                 waiting_ = KeyCommand::None;
                 return KeyCommand::None;
             }

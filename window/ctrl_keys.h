@@ -19,10 +19,12 @@ namespace tavrel {
 // Ctrl held. A chord pressed by hand has tens of milliseconds between its
 // keys. So the command of a Ctrl key-down waits for what follows: an Alt or
 // AltGr key-down drops it, and so does the keyboard going to another program
-// (the chord was the system's); a Shift or the Ctrl's own repeat decides
-// nothing yet; any other input event that can change what the command acts
-// on (a key, a click, a key's release, the Ctrl's own) runs it before that
-// event is handled. A Ctrl pressed and let go attaches as it is let go.
+// (the chord was the system's), as does a key whose row of the key table
+// says the Ctrl was its modifier (KeyBinding::WaitingCtrl::Dropped); a Shift
+// or the Ctrl's own repeat decides nothing yet; any other input event that
+// can change what the command acts on (a key, a click, a key's release, the
+// Ctrl's own) runs it before that event is handled. A Ctrl pressed and let
+// go attaches as it is let go.
 class CtrlKeys {
 public:
     // The command to run now for the key-down `press`, whose command is

@@ -52,6 +52,8 @@ bool ShownInPhase(const LabelDesign& label, Phase phase) {
     return true;
 }
 
+QString InactiveText() { return QStringLiteral("Aankomsten worden NIET opgenomen: klik hier"); }
+
 QString ContactText() { return QString::fromUtf8(kContact); }
 
 }  // namespace tavrel

@@ -32,6 +32,10 @@ std::span<const LabelDesign, kLabelCount> InstructionLabels();
 // Whether the label is on show in the phase.
 bool ShownInPhase(const LabelDesign& label, Phase phase);
 
+// The text of lblInactief, the band over the instructions while another
+// program has the keyboard during the race.
+QString InactiveText();
+
 // The text of lblAuteur: how to reach whoever made this build, or, when the
 // build names no one, the program's name and version.
 QString ContactText();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "race/power_display.h"
@@ -12,20 +13,17 @@
 #include "race/race_recorder.h"
 #include "window/fatal_error.h"
 #include "window/key_commands.h"
-#include "window/labels.h"
+#include "window/main_controls.h"
 #include "window/press_clock.h"
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QScreen;
 class QTimer;
 
 namespace tavrel {
 
-class BibField;
 class FinishListModel;
+class InactiveCue;
+class PowerLines;
+class ScreenFit;
 
 // frmTavrel, the program's one window: the time of day and the race clock,
 // the bib-number field, the finish list with its counter, and the operator's
@@ -38,21 +36,30 @@ class FinishListModel;
 // smaller by one factor until it does, and again on each screen it is moved
 // to.
 //
-// During the race, while another program has the keyboard, the bib-number
-// field and the band around it turn red with a text that says so, the
-// taskbar entry asks for attention, and the recorder is told (for the
-// journal); once the window is active again all is as before.
+// During the race, while the keyboard is elsewhere (KeyboardElsewhere:
+// another program, or a menu or box of this program's own other than its
+// question while it is asked), the bib-number field and the band around it
+// turn red with a text that says so, the taskbar entry asks for attention,
+// and the recorder is told (for the journal); once the window has the
+// keyboard again all is as before.
 //
 // The computer's power shows in lines of their own, none of which takes the
 // keyboard (PowerView(), told by the PowerWatch): on battery its charge, in
 // the warning colour when low and with a band over the bottom row when
 // almost empty; that the computer may sleep during the race, when nothing
-// keeps it awake; and from when to when it slept. While another program
-// has the keyboard during the race, the watch rings the bell.
+// keeps it awake; and from when to when it slept. While the keyboard is
+// elsewhere during the race, the watch rings the bell.
+//
+// While START is shown and enabled, its keys (the key table's) press it
+// wherever the focus is in the window.
+//
+// Its controls are in main_controls.h, its fitting to the screen in
+// screen_fit.h, the cue in inactive_cue.h, the power lines in
+// power_lines.h; this is what ties them to the recorder.
 //
 // An error from the race record ends the program by EndWithError: nothing
 // runs after it, not even the clock.
-class MainWindow final : public QWidget, private RaceDisplay, private PowerDisplay {
+class MainWindow final : public QWidget, private RaceDisplay {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -69,14 +76,14 @@ public:
     void Attach(RaceRecorder& recorder, PressClock& presses);
 
     // What the watch on the computer's power shows on; lives as long as the window.
-    PowerDisplay& PowerView() { return *this; }
+    PowerDisplay& PowerView();
     // From now on the one-second tick, once the race is prepared, and the
     // keyboard's coming and going tell `watch`.
     // REQUIRES: once, after Attach; the watch shows on PowerView() and
     // outlives the window's events.
     void WatchPower(PowerWatch& watch);
     // What rings the system's bell; by default QApplication::beep.
-    void SetBell(std::function<void()> bell) { bell_ = std::move(bell); }
+    void SetBell(std::function<void()> bell);
 
     // Asks the start-up question and awaits the start or resumes the race.
     // REQUIRES: attached; once, before the window is first shown.
@@ -96,20 +103,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
-    void CreateLabels();
-    void CreateInactiveCue();
-    void CreatePowerLines();
     // The widest text the label shows, which its font is to fit.
     QString WidestText(const QLabel* label) const;
-    // The scale that fits the window's screen, and the window inside its work area.
-    void FitToScreen();
-    void FollowScreen(QScreen* screen);
     // Scrolls the list to its selected line once it is laid out again.
     void KeepSelectionInView();
-    // Whether no window of this program has the keyboard.
-    bool KeyboardElsewhere() const;
-    // Shows, while the race runs, whether another program has the keyboard.
+    // Shows, while the race runs, whether the keyboard is elsewhere.
     void ShowWhetherActive();
     // Runs a recorder operation; an error ends the program.
     void Run(const std::function<void(RaceRecorder&)>& operation);
@@ -139,13 +137,6 @@ private:
     void SelectionSet(int index) override;
     void RepeatedBibsChanged() override;
 
-    // PowerDisplay
-    void ShowBattery(BatteryLevel level, int percent) override;
-    void ShowSleepNotPrevented(bool shown) override;
-    void ShowSlept(int from, int to) override;
-    void Ring() override;
-    void AskAttention() override;
-
     RaceRecorder* recorder_ = nullptr;
     PressClock* presses_ = nullptr;
     // The moment of the press that is clicking START: the mouse button's
@@ -160,27 +151,13 @@ private:
     ExitProgram exitProgram_ = ExitAtOnce;
     bool ended_ = false;
     double scale_ = 0;
-    bool watchingScreen_ = false;
-    QScreen* watchedScreen_ = nullptr;
-    bool showsInactive_ = false;
 
-    QLabel* lblClock_ = nullptr;
-    QLabel* lblChrono_ = nullptr;
-    QPushButton* cmdStart_ = nullptr;
-    BibField* txtBorstnr_ = nullptr;
-    QListView* lstFinish_ = nullptr;
-    QLineEdit* txtTeller_ = nullptr;
-    QLabel* labels_[kLabelCount] = {};  // Label0 .. Label9, by index
-    QLabel* lblAuteur_ = nullptr;
-    QLabel* lblInactief_ = nullptr;     // the cue while another program has the keyboard
+    MainControls controls_;
+    std::unique_ptr<PowerLines> powerLines_;
+    std::unique_ptr<InactiveCue> inactiveCue_;  // while the keyboard is elsewhere
+    std::unique_ptr<ScreenFit> screenFit_;
     QTimer* oneSecondTimer_ = nullptr;  // cmdKlok
     PowerWatch* powerWatch_ = nullptr;
-    std::function<void()> bell_;
-    QLabel* lblBatterij_ = nullptr;      // the charge, on battery
-    QLabel* lblBatterijLeeg_ = nullptr;  // the band of an almost empty battery
-    QLabel* lblWakker_ = nullptr;        // nothing keeps the computer awake
-    QLabel* lblSlaap_ = nullptr;         // when the computer slept
-    bool sleepNotPrevented_ = false;     // lblWakker is to show, where the band leaves room
 };
 
 }  // namespace tavrel

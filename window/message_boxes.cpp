@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <utility>
@@ -31,6 +33,9 @@ const QString kDeleteQuestion = QStringLiteral("Deze lijn verwijderen ?");
 const QString kInsertQuestion = QStringLiteral("Hier een tijd tussen ?");
 
 enum class Buttons { OkCancel, YesNo };
+
+// The question being asked, while it is.
+QPointer<QWidget> asked;
 
 // Hands the memory the program has freed back to the system, where glibc
 // would keep it: it returns only the free top of its heap by itself, and the
@@ -86,6 +91,7 @@ bool Ask(QWidget* parent, const QString& text, Buttons buttons, QMessageBox::Ico
     box.setEscapeButton(second);
     // Owned by the box: gone with it, and so is its action if still waiting.
     if (whileAsking) new AfterFirstPaint(&box, whileAsking);
+    const QScopedValueRollback<QPointer<QWidget>> asking(asked, &box);
     box.exec();
     return box.clickedButton() == first;
 }
@@ -103,5 +109,7 @@ StartupChoice AskStartOrResume(QWidget* parent, const std::string& raceFolder,
 bool ConfirmDelete(QWidget* parent) { return Ask(parent, kDeleteQuestion, Buttons::YesNo, QMessageBox::Question); }
 
 bool ConfirmInsert(QWidget* parent) { return Ask(parent, kInsertQuestion, Buttons::YesNo, QMessageBox::Question); }
+
+const QWidget* QuestionAsked() { return asked; }
 
 }  // namespace tavrel

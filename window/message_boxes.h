@@ -24,4 +24,7 @@ bool ConfirmDelete(QWidget* parent);
 // "Ja" inserts a placeholder line, "Nee" does not: true for "Ja".
 bool ConfirmInsert(QWidget* parent);
 
+// The box of the question being asked now, or nullptr while none is.
+const QWidget* QuestionAsked();
+
 }  // namespace tavrel

@@ -304,5 +304,57 @@ class Laptop(unittest.TestCase):
                 self.assertEqual([line.split()[2] for line in race.journal()[journaled:]], ["BORSTNR"])
 
 
+    def test_the_top_row_types_digits_without_shift_on_azerty(self):
+        # Belgian and French AZERTY: the top row without Shift is & é " ' ( § è ! ç à (or - and _):
+        # by the keys' places, key codes 10 to 19, they are the digits 1 to 9 and 0. Wine makes up
+        # scan codes of its own (0x60 on) for the keys whose symbols its keyboard tables lack (é, §,
+        # è, ç, à), where Windows has the key's own: under wine the others only.
+        unknown_to_wine = {"be": (11, 15, 16, 18, 19), "fr": (11, 16, 18, 19)}
+        for layout in ("be", "fr"):
+            with self.subTest(layout), race_folder() as folder:
+                resumed(folder, numbered(3))
+                with Race(folder=folder, keyboard=layout) as race:
+                    race.open("Escape")
+                    codes = [code for code in range(10, 20) if not (WINE_PREFIX and code in unknown_to_wine[layout])]
+                    race.display.xdotool("key", *(str(code) for code in codes))
+                    race.key("Return")
+                    lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 4))
+                    digits = "".join("1234567890"[code - 10] for code in codes)
+                    self.assertEqual(shape(lines), ["001  T", "002  T", "003  T", f"004  T  {digits}"])
+                    # AltGr with the key of 2 (@) types nothing; the 3 after it does.
+                    race.display.xdotool("keydown", "108")
+                    race.display.xdotool("key", "11")
+                    race.display.xdotool("keyup", "108")
+                    race.display.xdotool("key", "12")
+                    race.key("Return")
+                    lines = finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 5))
+                    self.assertEqual(shape(lines)[-1], "005  T  3")
+
+    def test_a_menu_of_the_programs_own_is_shown_and_journaled(self):
+        # The counter's menu (a right-click on it) takes every key while it is open, as another
+        # program would: the cue shows and the journal says so; Escape closes it.
+        boxes = design()
+        band, field, counter = boxes["lblInactief"], boxes["txtBorstnr"], boxes["txtTeller"]
+        beside = (band[0] + 2, band[1] + 2, field[0] - band[0] - 4, band[3] - 4)
+        red = lambda pixel: pixel == RED  # noqa: E731
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder, window_manager=True) as race:
+                race.open("Escape")
+                poll("the window manager's focus", lambda: self.active(race))
+                race.wait_idle()
+                x, y = counter[0] + counter[2] // 2, counter[1] + counter[3] // 2
+                race.display.xdotool("mousemove", "--window", race.main_window, str(x), str(y), "click", "3")
+                poll("the cue", lambda: race.image().share(beside, red) > 0.95)
+                poll("the journal", lambda: race.journal()[-1].split()[2] == "VENSTER_INACTIEF")
+                race.key("Escape")
+                poll("the cue gone", lambda: race.image().share(beside, red) == 0.0)
+                poll("the journal", lambda: race.journal()[-1].split()[2] == "VENSTER_ACTIEF")
+                race.type("4")
+                race.key("Return")
+                lines = finish_lines(race.wait_file("finish.txt", lambda c: c.endswith(b"  4\r\n")))
+                self.assertEqual(shape(lines), ["001  T", "002  T", "003  T", "004  T  4"])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@ did shows in the finish file.
 
 import os
 import signal
+import time
 import unittest
 
 from harness import QUESTION_TITLE, Race, finish_lines, poll, race_folder, shape
@@ -157,6 +158,52 @@ class Slips(unittest.TestCase):
                     lines = self.record(race, chord, bib, typed=bib[len(typed):])
                     self.assertEqual(lines[:3], finish_lines(bibbed))
                     self.assertEqual(shape(lines)[3:], [f"004  T  {bib}"])
+
+    def test_a_digit_or_an_enter_rolled_over_a_ctrl_still_held_is_kept(self):
+        # A fast typist: the bib 45 put on line 002 with Ctrl, the next key
+        # already down before Ctrl is up (60 ms apart), then 12 and Enter.
+        # The Ctrl's command runs first; the 7 is typed, the Enter records.
+        rows = [("a digit", "7", ["001  T", "002  T  45", "003  T", "004  T  712"]),
+                ("Enter", "Return", ["001  T", "002  T  45", "003  T", "004  T", "005  T  12"])]
+        for what, key, expected in rows:
+            for window_manager in (False, True):
+                with self.subTest(what, window_manager=window_manager), race_folder() as folder:
+                    resumed(folder, numbered(3))
+                    with Race(folder=folder, window_manager=window_manager) as race:
+                        race.open("Escape")
+                        if window_manager:
+                            poll("the window manager's focus", lambda: race.display.xdotool(
+                                "getactivewindow", check=False).strip() == race.main_window)
+                        race.key("Up")
+                        race.type("45")
+                        for step in (("keydown", "Control_L"), ("keydown", key), ("keyup", "Control_L"),
+                                     ("keyup", key)):
+                            race.display.xdotool(*step)
+                            time.sleep(0.06)
+                        race.type("12")
+                        race.key("Return")
+                        lines = finish_lines(race.wait_file("finish.txt", count_lines(len(expected))))
+                        self.assertEqual(shape(lines), expected)
+                        race.wait_idle()
+                        actions = [line.split()[2] for line in race.journal() if line]
+                        self.assertEqual(actions.count("BORSTNR"), 1)
+                        self.assertEqual(actions.count("AANKOMST"), len(expected) - 3)
+
+    def test_a_right_click_in_the_field_opens_no_menu(self):
+        # A right-click, or a touchpad's two-finger tap: a menu of the field's
+        # own would take the digits and the Enter that follow.
+        with race_folder() as folder:
+            resumed(folder, numbered(3))
+            with Race(folder=folder) as race:
+                race.open("Escape")
+                race.wait_idle()
+                journaled = len(race.journal())
+                race.type("4")
+                race.display.xdotool("mousemove", "--window", race.main_window, "156", "84", "click", "3")
+                lines = self.record(race, lambda: None, "456", typed="56")
+                self.assertEqual(shape(lines), ["001  T", "002  T", "003  T", "004  T  456"])
+                race.wait_idle()
+                self.assertEqual([line.split()[2] for line in race.journal()[journaled:] if line], ["AANKOMST"])
 
     def test_two_presses_handled_late_are_two_finishes(self):
         # A loaded laptop: the program is stopped while Enter is pressed twice,

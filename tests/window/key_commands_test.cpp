@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,11 @@ constexpr System kSystems[] = {System::Windows, System::X11};
 HeldKeys::Repeats RuleOf(System system) {
     return system == System::Windows ? HeldKeys::Repeats::Flagged : HeldKeys::Repeats::WithoutRelease;
 }
+
+ScanCodes ScanCodesOf(System system) { return system == System::Windows ? ScanCodes::Windows : ScanCodes::X11; }
+
+// The native scan code of the top row's key of `digit` (1 to 9, then 0 for 10).
+quint32 TopRowCode(System system, int place) { return (system == System::Windows ? 0x02 : 10) + quint32(place) - 1; }
 
 // How a key's later key-downs come (see aHeldKeyRunsOnce).
 enum class Form { WithoutKeyUps, KeyUpsFlagged, KeyUpsAtOneMoment, QuickPresses };
@@ -125,6 +131,31 @@ const SystemEvent kLeftAltUp{kRelease, Qt::Key_Alt, kCtrl, 0x38, kVkMenu, kContr
 const SystemEvent kCtrlUpAfterAlt{kRelease, Qt::Key_Control, kNone, 0x1D, kVkControl, kNumLock, "", false};
 const SystemEvent kShiftWithCtrl{kPress, Qt::Key_Shift, kCtrl, 0x2A, kVkShift, kShiftLeft | kControlLeft | kNumLock,
                                  "",     false};
+// Keys rolled over a Ctrl: pressed while it is still down, let go after it.
+const SystemEvent kSevenUp{kRelease, Qt::Key_7, kNone, 0x08, kVk7, kNumLock, "7", false};
+// The key of è and 7 on a Belgian keyboard, with Ctrl.
+const SystemEvent kCtrlEgrave{kPress, Qt::Key_Egrave, kCtrl, 0x08, kVk7, kControlLeft | kNumLock, "", false};
+const SystemEvent kEgraveUp{kRelease, Qt::Key_Egrave, kNone, 0x08, kVk7, kNumLock, "\xe8", false};
+constexpr quint32 kVkReturn = 0x0D;
+const SystemEvent kCtrlReturn{kPress, Qt::Key_Return, kCtrl, 0x1C, kVkReturn, kControlLeft | kNumLock, "\r", false};
+const SystemEvent kReturnUp{kRelease, Qt::Key_Return, kNone, 0x1C, kVkReturn, kNumLock, "\r", false};
+const SystemEvent kCtrlKeypadEnter{kPress, Qt::Key_Enter, kCtrl | Qt::KeypadModifier,
+                                   0x11C,  kVkReturn,     kControlLeft | kNumLock | kExtended,
+                                   "\r",   false};
+const SystemEvent kKeypadEnterUp{kRelease, Qt::Key_Enter, Qt::KeypadModifier, 0x11C, kVkReturn, kNumLock | kExtended,
+                                 "\r",     false};
+// The same under X11: keycodes, keysyms and the X state (Control is 0x4).
+const SystemEvent kX11CtrlDown{kPress, Qt::Key_Control, kNone, 37, 0xFFE3, 0, "", false};
+const SystemEvent kX11CtrlUp{kRelease, Qt::Key_Control, kCtrl, 37, 0xFFE3, 0x4, "", false};
+const SystemEvent kX11CtrlSeven{kPress, Qt::Key_7, kCtrl, 16, 0x37, 0x4, "7", false};
+const SystemEvent kX11SevenUp{kRelease, Qt::Key_7, kNone, 16, 0x37, 0, "7", false};
+const SystemEvent kX11CtrlEgrave{kPress, Qt::Key_Egrave, kCtrl, 16, 0xE8, 0x4, "\xe8", false};
+const SystemEvent kX11EgraveUp{kRelease, Qt::Key_Egrave, kNone, 16, 0xE8, 0, "\xe8", false};
+const SystemEvent kX11CtrlReturn{kPress, Qt::Key_Return, kCtrl, 36, 0xFF0D, 0x4, "\r", false};
+const SystemEvent kX11ReturnUp{kRelease, Qt::Key_Return, kNone, 36, 0xFF0D, 0, "\r", false};
+const SystemEvent kX11CtrlKeypadEnter{kPress, Qt::Key_Enter, kCtrl | Qt::KeypadModifier, 104, 0xFF8D, 0x14,
+                                      "\r",   false};
+const SystemEvent kX11KeypadEnterUp{kRelease, Qt::Key_Enter, Qt::KeypadModifier, 104, 0xFF8D, 0x10, "\r", false};
 const QList<SystemEvent> kWindowsAltGrTwo{kCtrlDown, kRightAltDown, kAltGrAt, kAltGrAtUp, kAltGrCtrlUp, kRightAltUp};
 // Under X11 AltGr is a key of its own, ISO_Level3_Shift (codes of no use here).
 const SystemEvent kX11AltGrDown{kPress, Qt::Key_AltGr, kNone, 108, 0xFE03, 0, "", false};
@@ -172,6 +203,7 @@ private:
     BibField* FieldOf(System system) const {
         auto* field = run->window->findChild<BibField*>(QStringLiteral("txtBorstnr"));
         field->SetRepeatRule(RuleOf(system));
+        field->SetScanCodeRule(ScanCodesOf(system));
         return field;
     }
 
@@ -211,6 +243,7 @@ private slots:
     }
 
     void dispatch_data() {
+        QTest::addColumn<KeyPlace>("place");
         QTest::addColumn<int>("qtKey");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("autoRepeat");
@@ -235,12 +268,14 @@ private slots:
             {"Ctrl alone attaches", Qt::Key_Control, 0, false, KeyCommand::AttachBib},
             {"Ctrl alone, modifier reported", Qt::Key_Control, ctrl, false, KeyCommand::AttachBib},
             {"Ctrl+digit runs nothing", Qt::Key_7, ctrl, false, KeyCommand::None},
-            {"Ctrl+Enter runs nothing", Qt::Key_Return, ctrl, false, KeyCommand::None},
+            // A Ctrl still held from a bib put on an earlier line: Enter records.
+            {"Ctrl+Enter records", Qt::Key_Return, ctrl, false, KeyCommand::RecordFinish},
+            {"Ctrl+keypad Enter records", Qt::Key_Enter, keypad | ctrl, false, KeyCommand::RecordFinish},
             // On AZERTY keyboards the digits are typed with Shift, which may still be held.
             {"Ctrl with Shift held attaches", Qt::Key_Control, shift, false, KeyCommand::AttachBib},
             {"Ctrl with Shift held, both reported", Qt::Key_Control, shift | ctrl, false, KeyCommand::AttachBib},
             {"a held Ctrl with Shift runs nothing", Qt::Key_Control, shift | ctrl, true, KeyCommand::None},
-            {"Ctrl+Shift+Enter runs nothing", Qt::Key_Return, shift | ctrl, false, KeyCommand::None},
+            {"Ctrl+Shift+Enter records", Qt::Key_Return, shift | ctrl, false, KeyCommand::RecordFinish},
             {"Shift with Ctrl held runs nothing", Qt::Key_Shift, ctrl, false, KeyCommand::None},
             {"Ctrl with Alt held runs nothing", Qt::Key_Control, alt, false, KeyCommand::None},
             {"Ctrl with Alt and Shift held runs nothing", Qt::Key_Control, alt | shift, false, KeyCommand::None},
@@ -266,16 +301,35 @@ private slots:
             {"Ctrl+keypad . runs nothing", Qt::Key_Delete, keypad | ctrl, false, KeyCommand::None},
         };
         for (const auto& c : cases) {
-            QTest::newRow(c.name) << c.key << c.modifiers << c.repeat << int(c.command);
+            QTest::newRow(c.name) << KeyPlace::BibField << c.key << c.modifiers << c.repeat << int(c.command);
+        }
+        // Anywhere in the window while START is shown: Enter presses it.
+        const struct {
+            const char* name;
+            int key, modifiers;
+            bool repeat;
+            KeyCommand command;
+        } start[] = {
+            {"START: Enter starts", Qt::Key_Return, 0, false, KeyCommand::StartRace},
+            {"START: keypad Enter starts", Qt::Key_Enter, keypad, false, KeyCommand::StartRace},
+            {"START: Ctrl+Enter starts", Qt::Key_Return, ctrl, false, KeyCommand::StartRace},
+            {"START: a held Enter starts", Qt::Key_Return, 0, true, KeyCommand::StartRace},
+            {"START: Ctrl runs nothing", Qt::Key_Control, 0, false, KeyCommand::None},
+            {"START: Delete runs nothing", Qt::Key_Delete, 0, false, KeyCommand::None},
+            {"START: a digit runs nothing", Qt::Key_5, 0, false, KeyCommand::None},
+        };
+        for (const auto& c : start) {
+            QTest::newRow(c.name) << KeyPlace::WhileStartShown << c.key << c.modifiers << c.repeat << int(c.command);
         }
     }
 
     void dispatch() {
+        QFETCH(KeyPlace, place);
         QFETCH(int, qtKey);
         QFETCH(int, modifiers);
         QFETCH(bool, autoRepeat);
         QFETCH(int, command);
-        QCOMPARE(int(CommandFor(qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat)), command);
+        QCOMPARE(int(CommandFor(place, qtKey, Qt::KeyboardModifiers(modifiers), autoRepeat)), command);
     }
 
     // With NumLock off the keypad's keys type the digits printed on them:
@@ -465,14 +519,201 @@ private slots:
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         QTest::keyClick(run->Bib(), Qt::Key_Up);
         Type("9");
-        // Ctrl held, then 7 pressed: the Ctrl key attaches once; the 7 runs nothing.
+        // Ctrl held, then 7 and Enter pressed: the Ctrl key attaches once,
+        // on line 003; the 7 is typed and the Enter records it, as a new line.
         SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
         SendKey(Qt::Key_7, Qt::ControlModifier, QStringLiteral("7"));
         SendKey(Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
         ReleaseKey(Qt::Key_Control);
         Lines expected = five;
         expected[2] = QStringLiteral("003  0:12:40  9");
+        expected << QStringLiteral("006  0:14:05  7");
         QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+    }
+
+    // A fast typist's keys rolled over a Ctrl still held, as each system
+    // delivers them: line 002 selected and 45 typed, then Ctrl down, the key
+    // down, Ctrl up, the key up; then 12 and Enter. The Ctrl's command runs
+    // first, on line 002; then the key does what it does without Ctrl: a
+    // digit is typed into the field, on any layout, and Enter records.
+    void aKeyRolledOverAHeldCtrl_data() {
+        QTest::addColumn<System>("system");
+        QTest::addColumn<QList<SystemEvent>>("keys");
+        QTest::addColumn<Lines>("added");
+        const struct {
+            const char* name;
+            QList<SystemEvent> windows, x11;
+            Lines added;
+        } rows[] = {
+            {"a digit",
+             {kCtrlDown, kCtrlSeven, kCtrlUp, kSevenUp},
+             {kX11CtrlDown, kX11CtrlSeven, kX11CtrlUp, kX11SevenUp},
+             {QStringLiteral("006  0:15:00  712")}},
+            {"a digit of AZERTY's top row, without Shift",
+             {kCtrlDown, kCtrlEgrave, kCtrlUp, kEgraveUp},
+             {kX11CtrlDown, kX11CtrlEgrave, kX11CtrlUp, kX11EgraveUp},
+             {QStringLiteral("006  0:15:00  712")}},
+            {"Enter",
+             {kCtrlDown, kCtrlReturn, kCtrlUp, kReturnUp},
+             {kX11CtrlDown, kX11CtrlReturn, kX11CtrlUp, kX11ReturnUp},
+             {QStringLiteral("006  0:14:50"), QStringLiteral("007  0:15:00  12")}},
+            {"the keypad's Enter",
+             {kCtrlDown, kCtrlKeypadEnter, kCtrlUp, kKeypadEnterUp},
+             {kX11CtrlDown, kX11CtrlKeypadEnter, kX11CtrlUp, kX11KeypadEnterUp},
+             {QStringLiteral("006  0:14:50"), QStringLiteral("007  0:15:00  12")}},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(Named(System::Windows, row.name)) << System::Windows << row.windows << row.added;
+            QTest::newRow(Named(System::X11, row.name)) << System::X11 << row.x11 << row.added;
+        }
+    }
+
+    void aKeyRolledOverAHeldCtrl() {
+        QFETCH(System, system);
+        QFETCH(QList<SystemEvent>, keys);
+        QFETCH(Lines, added);
+        FiveFinishes();
+        FieldOf(system);
+        for (int up = 0; up < 3; ++up) QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("45");
+        run->clock.Set(10, 14, 50);
+        for (const SystemEvent& key : keys) Send(key);
+        run->clock.Set(10, 15, 0);
+        Type("12");
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        Lines expected = five;
+        expected[1] = QStringLiteral("002  0:12:31  45");
+        expected << added;
+        QCOMPARE(run->ListLines(), expected);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
+        const QStringList journal = run->JournalEntries();
+        QCOMPARE(journal.filter(QRegularExpression(QStringLiteral("^BORSTNR "))).size(), 1);
+        QCOMPARE(journal.filter(QRegularExpression(QStringLiteral("^AANKOMST "))).size(), 5 + int(added.size()));
+    }
+
+    // The top row's keys type their digits by their place, with or without
+    // Shift, whatever the layout; with AltGr they type nothing (on a Belgian
+    // keyboard AltGr+2 is @). A letter types nothing, and the keypad its
+    // digits. Each row types the keys 1 to 9 and 0 of the top row, or the
+    // keys given, into an empty field, by each system's rule.
+    void theTopRowTypesItsDigitsOnEveryLayout_data() {
+        QTest::addColumn<System>("system");
+        QTest::addColumn<QList<SystemEvent>>("keys");
+        QTest::addColumn<QString>("field");
+        struct TopRow {
+            const char* name;
+            Qt::KeyboardModifiers modifiers;
+            Qt::Key keys[10];
+            const char* texts[10];  // Latin-1
+            const char* field;
+        };
+        const TopRow layouts[] = {
+            {"Belgian AZERTY without Shift",
+             kNone,
+             {Qt::Key_Ampersand, Qt::Key_Eacute, Qt::Key_QuoteDbl, Qt::Key_Apostrophe, Qt::Key_ParenLeft,
+              Qt::Key_section, Qt::Key_Egrave, Qt::Key_Exclam, Qt::Key_Ccedilla, Qt::Key_Agrave},
+             {"&", "\xe9", "\"", "'", "(", "\xa7", "\xe8", "!", "\xe7", "\xe0"},
+             "1234567890"},
+            {"French AZERTY without Shift",
+             kNone,
+             {Qt::Key_Ampersand, Qt::Key_Eacute, Qt::Key_QuoteDbl, Qt::Key_Apostrophe, Qt::Key_ParenLeft, Qt::Key_Minus,
+              Qt::Key_Egrave, Qt::Key_Underscore, Qt::Key_Ccedilla, Qt::Key_Agrave},
+             {"&", "\xe9", "\"", "'", "(", "-", "\xe8", "_", "\xe7", "\xe0"},
+             "1234567890"},
+            {"AZERTY with Shift",
+             kShift,
+             {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_9,
+              Qt::Key_0},
+             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"},
+             "1234567890"},
+            {"QWERTY with Shift",
+             kShift,
+             {Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_AsciiCircum,
+              Qt::Key_Ampersand, Qt::Key_Asterisk, Qt::Key_ParenLeft, Qt::Key_ParenRight},
+             {"!", "@", "#", "$", "%", "^", "&", "*", "(", ")"},
+             "1234567890"},
+            {"Belgian AZERTY with AltGr",
+             Qt::GroupSwitchModifier,
+             {Qt::Key_Bar, Qt::Key_At, Qt::Key_NumberSign, Qt::Key_onequarter, Qt::Key_onehalf, Qt::Key_AsciiCircum,
+              Qt::Key_BraceLeft, Qt::Key_BracketLeft, Qt::Key_BraceLeft, Qt::Key_BraceRight},
+             {"|", "@", "#", "\xbc", "\xbd", "^", "{", "[", "{", "}"},
+             ""},
+        };
+        for (const System system : kSystems) {
+            for (const TopRow& layout : layouts) {
+                // Windows tells AltGr as Ctrl and Alt.
+                const Qt::KeyboardModifiers modifiers =
+                    system == System::Windows && layout.modifiers == Qt::GroupSwitchModifier ? kCtrl | kAlt
+                                                                                             : layout.modifiers;
+                QList<SystemEvent> keys;
+                for (int place = 1; place <= 10; ++place) {
+                    const Qt::Key key = layout.keys[place - 1];
+                    const char* text = layout.texts[place - 1];
+                    const quint32 code = TopRowCode(system, place);
+                    keys << SystemEvent{kPress, key, modifiers, code, 0, 0, text, false}
+                         << SystemEvent{kRelease, key, modifiers, code, 0, 0, text, false};
+                }
+                QTest::newRow(Named(system, layout.name)) << system << keys << QString::fromLatin1(layout.field);
+            }
+        }
+        const struct {
+            const char* name;
+            System system;
+            QList<SystemEvent> keys;
+            const char* field;
+        } others[] = {
+            {"a letter", System::Windows, {{kPress, Qt::Key_A, kNone, 0x1E, 0x41, 0, "a", false}}, ""},
+            {"a letter", System::X11, {{kPress, Qt::Key_A, kNone, 38, 0x61, 0, "a", false}}, ""},
+            {"keypad 7, NumLock on",
+             System::Windows,
+             {{kPress, Qt::Key_7, Qt::KeypadModifier, 0x47, 0x67, kNumLock, "7", false}},
+             "7"},
+            {"keypad 7, NumLock on",
+             System::X11,
+             {{kPress, Qt::Key_7, Qt::KeypadModifier, 79, 0xFFB7, 0x10, "7", false}},
+             "7"},
+            {"keypad 7, NumLock off",
+             System::Windows,
+             {{kPress, Qt::Key_Home, Qt::KeypadModifier, 0x47, 0x24, 0, "", false}},
+             "7"},
+            {"keypad 7, NumLock off",
+             System::X11,
+             {{kPress, Qt::Key_Home, Qt::KeypadModifier, 79, 0xFF95, 0, "", false}},
+             "7"},
+            // Without a scan code (a program's own events), a digit key's digit.
+            {"a digit without a scan code", System::X11, {{kPress, Qt::Key_4, kNone, 0, 0, 0, "4", false}}, "4"},
+        };
+        for (const auto& row : others) {
+            QTest::newRow(Named(row.system, row.name)) << row.system << row.keys << QString::fromLatin1(row.field);
+        }
+    }
+
+    void theTopRowTypesItsDigitsOnEveryLayout() {
+        QFETCH(System, system);
+        QFETCH(QList<SystemEvent>, keys);
+        QFETCH(QString, field);
+        FiveFinishes();
+        FieldOf(system);
+        for (const SystemEvent& key : keys) Send(key);
+        QCOMPARE(run->Bib()->text(), field);
+        QCOMPARE(run->ListLines(), five);
+    }
+
+    // Each system numbers its keys its own way: X11's 16, the 7, is
+    // Windows' Q; Windows' 0x02, the 1, is no key under X11.
+    void theTopRowIsTheSystemsOwn() {
+        QCOMPARE(TopRowDigit(0x02, ScanCodes::Windows), u'1');
+        QCOMPARE(TopRowDigit(0x0B, ScanCodes::Windows), u'0');
+        QCOMPARE(TopRowDigit(0x01, ScanCodes::Windows), char16_t(0));  // Escape
+        QCOMPARE(TopRowDigit(0x0C, ScanCodes::Windows), char16_t(0));
+        QCOMPARE(TopRowDigit(0x102, ScanCodes::Windows), char16_t(0));  // extended
+        QCOMPARE(TopRowDigit(10, ScanCodes::X11), u'1');
+        QCOMPARE(TopRowDigit(19, ScanCodes::X11), u'0');
+        QCOMPARE(TopRowDigit(9, ScanCodes::X11), char16_t(0));  // Escape
+        QCOMPARE(TopRowDigit(20, ScanCodes::X11), char16_t(0));
+        QCOMPARE(TopRowDigit(0x02, ScanCodes::X11), char16_t(0));
+        QCOMPARE(TopRowDigit(16, ScanCodes::Windows), char16_t(0));  // Q
     }
 
     // An AZERTY keyboard types the digits with Shift: typed so, the bib goes
@@ -529,6 +770,7 @@ private slots:
         QTest::addColumn<QList<SystemEvent>>("keys");
         QTest::addColumn<QList<int>>("commands");
         const int attach = int(KeyCommand::AttachBib);
+        const int record = int(KeyCommand::RecordFinish);
         const struct {
             const char* name;
             QList<SystemEvent> keys;
@@ -538,6 +780,10 @@ private slots:
             {"Ctrl held, nothing follows yet", {kCtrlDown}, {}},
             {"Ctrl held, then 7", {kCtrlDown, kCtrlSeven, kCtrlUp}, {attach}},
             {"Ctrl held, then Delete", {kCtrlDown, kCtrlDelete, kCtrlUp}, {attach, int(KeyCommand::DeleteLine)}},
+            {"Ctrl held, then Enter", {kCtrlDown, kCtrlReturn, kCtrlUp, kReturnUp}, {attach, record}},
+            {"Ctrl held, then the keypad's Enter",
+             {kCtrlDown, kCtrlKeypadEnter, kCtrlUp, kKeypadEnterUp},
+             {attach, record}},
             {"Ctrl held, a click", {kCtrlDown, kClick}, {attach}},
             {"Ctrl held, the mouse moves", {kCtrlDown, kMouseMove}, {}},
             {"Ctrl held, then Shift", {kCtrlDown, kShiftWithCtrl}, {}},
@@ -689,17 +935,24 @@ private slots:
         QCOMPARE(ran, QList<int>(runs, command));
     }
 
+    // A held Ctrl attaches to the line selected as it went down: a click on
+    // another line while it is still held runs it first, on that line, and
+    // the click's selection stays; its release then runs nothing.
     void aHeldCtrlRunsOnTheLineItWasPressedOn() {
         FiveFinishes();
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
-        QTest::keyClick(run->Bib(), Qt::Key_Up);
+        for (int up = 0; up < 3; ++up) QTest::keyClick(run->Bib(), Qt::Key_Up);
+        Type("33");
         SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), false, false);
         for (int i = 0; i < 3; ++i) SendKey(Qt::Key_Control, Qt::ControlModifier, QString(), true, false);
+        QCOMPARE(run->ListLines(), five);
+        QTest::mouseClick(run->List()->viewport(), Qt::LeftButton, Qt::ControlModifier, LineRect(4).center());
         ReleaseKey(Qt::Key_Control);
         Lines expected = five;
-        expected[1] = QStringLiteral("002  0:12:31  ");
-        QCOMPARE(run->ListLines(), expected);  // line 004 keeps its bib 17
+        expected[1] = QStringLiteral("002  0:12:31  33");
+        QCOMPARE(run->ListLines(), expected);  // line 003 keeps no bib, line 005 none
+        QCOMPARE(run->CurrentRow(), 4);
+        QCOMPARE(run->JournalEntries().filter(QRegularExpression(QStringLiteral("^BORSTNR"))).size(), 1);
+        QCOMPARE(run->FinishFile(), run->ListAsFile());
     }
 
     // The Enter that answers a question box goes to the box, and its release

@@ -1,3 +1,5 @@
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -189,18 +191,65 @@ private slots:
 #endif
     }
 
+    // Each edge of a place is multiplied and rounded, half away from zero, so
+    // that controls that touch in the design still touch.
+    void aPlaceIsScaledByItsEdges_data() {
+        QTest::addColumn<QRect>("design");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("scaled");
+        QTest::newRow("the design") << QRect(96, 64, 121, 41) << 1.0 << QRect(96, 64, 121, 41);
+        QTest::newRow("halves rounded up") << QRect(96, 64, 121, 41) << 0.5 << QRect(48, 32, 61, 21);
+        QTest::newRow("the smallest") << QRect(96, 64, 121, 41) << 0.4 << QRect(38, 26, 49, 16);
+        QTest::newRow("Label2, above Label6") << QRect(272, 112, 163, 40) << 0.45 << QRect(122, 50, 74, 18);
+        QTest::newRow("Label6, below Label2") << QRect(272, 152, 163, 57) << 0.45 << QRect(122, 68, 74, 26);
+        QTest::newRow("at the origin") << QRect(0, 0, 444, 662) << 0.75 << QRect(0, 0, 333, 497);
+    }
+
+    void aPlaceIsScaledByItsEdges() {
+        QFETCH(QRect, design);
+        QFETCH(double, scale);
+        QFETCH(QRect, scaled);
+        QCOMPARE(Scaled(design, scale), scaled);
+    }
+
+    // A size is scaled as a place at the origin.
+    void aSizeIsScaledAsAPlaceAtTheOrigin() {
+        QCOMPARE(Scaled(QSize(444, 662), 1.0), QSize(444, 662));
+        QCOMPARE(Scaled(QSize(444, 662), 0.75), QSize(333, 497));
+        QCOMPARE(Scaled(QSize(444, 662), 0.4), QSize(178, 265));
+        QCOMPARE(Scaled(QSize(121, 41), 0.5), QSize(61, 21));
+    }
+
     // The whole window at each scale a screen may ask for: every control of
     // the design in its place, every text inside its control, and nothing
     // on show over anything else, in each state of the window.
     void theDesignAtEveryScale_data() {
         QTest::addColumn<double>("scale");
-        for (int percent = 100; percent >= 40; percent -= 5) {
-            QTest::newRow(qPrintable(QStringLiteral("%1 %").arg(percent))) << percent / 100.0;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("bibField");  // the design's {96, 64, 121, 41}
+        const struct {
+            int percent;
+            QSize size;
+            QRect bibField;
+        } rows[] = {
+            {100, {444, 662}, {96, 64, 121, 41}}, {95, {422, 629}, {91, 61, 115, 39}},
+            {90, {400, 596}, {86, 58, 109, 37}},  {85, {377, 563}, {82, 54, 102, 35}},
+            {80, {355, 530}, {77, 51, 97, 33}},   {75, {333, 497}, {72, 48, 91, 31}},
+            {70, {311, 463}, {67, 45, 85, 29}},   {65, {289, 430}, {62, 42, 79, 26}},
+            {60, {266, 397}, {58, 38, 72, 25}},   {55, {244, 364}, {53, 35, 66, 23}},
+            {50, {222, 331}, {48, 32, 61, 21}},   {45, {200, 298}, {43, 29, 55, 18}},
+            {40, {178, 265}, {38, 26, 49, 16}},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %").arg(row.percent)))
+                << row.percent / 100.0 << row.size << row.bibField;
         }
     }
 
     void theDesignAtEveryScale() {
         QFETCH(double, scale);
+        QFETCH(QSize, size);
+        QFETCH(QRect, bibField);
         if (QFontDatabase::families().isEmpty()) {
             // Qt's offscreen platform has no fonts on Windows; the Windows build measures this on
             // its own platform instead.
@@ -211,7 +260,8 @@ private slots:
             // A tick shows the time of day.
             QMetaObject::invokeMethod(window.findChild<QTimer*>(QStringLiteral("cmdKlok")), "timeout");
             window.ApplyScale(scale);
-            QCOMPARE(window.size(), Scaled(kDesignSize, scale));
+            QCOMPARE(window.size(), size);
+            QCOMPARE(run->Bib()->geometry(), bibField);
             for (const ControlDesign& design : WindowDesign()) {
                 const QWidget* control = run->Find<QWidget>(design.name);
                 QVERIFY2(control != nullptr, design.name);
@@ -503,6 +553,91 @@ private slots:
         QCOMPARE(run->JournalEntries().filter(QStringLiteral("VENSTER_")), QStringList());
     }
 
+    // A right-click (or a touchpad's two-finger tap) in the bib-number field
+    // or on the list opens no menu, which would take every key that
+    // follows: the digits and the Enter after it record.
+    void aRightClickOpensNoMenu_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("the bib-number field") << QStringLiteral("txtBorstnr");
+        QTest::newRow("the list") << QStringLiteral("lstFinish");
+    }
+
+    void aRightClickOpensNoMenu() {
+        QFETCH(QString, control);
+        run->OpenRunning();
+        QWidget* target = control == QStringLiteral("lstFinish") ? run->List()->viewport() : run->Bib();
+        const QPoint at = target->rect().center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        run->clock.Set(10, 5, 0);
+        QTest::keyClicks(run->Bib(), QStringLiteral("12"));
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:05:00  12")});
+    }
+
+    // A menu or a box of the program's own that takes the keyboard during
+    // the race takes the keys meant for the field: the window shows it, the
+    // journal notes it and the bell rings, as for another program. (Its
+    // questions while asked do not: theCueIsForAnotherProgramDuringTheRace.)
+    void aMenuOrBoxOfTheProgramsOwnShowsTheCue_data() {
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("the counter's menu") << true;
+        QTest::newRow("a box") << false;
+    }
+
+    void aMenuOrBoxOfTheProgramsOwnShowsTheCue() {
+        QFETCH(bool, menu);
+        MainWindow& window = run->OpenRunning();
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("cmdKlok"));
+        auto* cue = run->Find<QLabel>("lblInactief");
+        const auto tick = [&] {
+            run->clock.Pass(std::chrono::seconds(1));
+            QMetaObject::invokeMethod(timer, "timeout");
+        };
+        run->clock.Set(10, 12, 40);
+        bool cueShown = false;
+        QString journaled;
+        int bells = 0;
+        // What the window shows while the menu or box has the keyboard.
+        const auto look = [&] {
+            cueShown = cue->isVisible();
+            journaled = run->JournalEntries().last();
+            tick();
+            bells = run->bells;
+        };
+        QDialog box(&window);
+        if (menu) {
+            // The line edit's own menu: Kopiëren, Alles selecteren.
+            QWidget* counter = run->Find<QWidget>("txtTeller");
+            const QPoint at = counter->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, counter->mapToGlobal(at));
+            QApplication::sendEvent(counter, &click);
+            QVERIFY(QApplication::activePopupWidget() != nullptr);
+        } else {
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+        }
+        QTRY_VERIFY(cue->isVisible());
+        look();
+        if (menu) {
+            QApplication::activePopupWidget()->close();
+        } else {
+            box.close();
+        }
+        QVERIFY(cueShown);
+        QCOMPARE(journaled, QStringLiteral("VENSTER_INACTIEF wedstrijdtijd=0:12:40"));
+        QCOMPARE(bells, 1);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(cue->isHidden());
+        QCOMPARE(run->JournalEntries().last(), QStringLiteral("VENSTER_ACTIEF wedstrijdtijd=0:12:41"));
+        QTest::keyClicks(run->Bib(), QStringLiteral("7"));
+        QTest::keyClick(run->Bib(), Qt::Key_Return);
+        QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:12:41  7")});
+    }
+
     // The design sets each text in a box of fixed size: wrapped, it must fit.
     void everyTextFitsItsLabel() {
         if (QFontDatabase::families().isEmpty()) {
@@ -574,11 +709,14 @@ private slots:
         MainWindow& window = run->Open(QStringLiteral("OK"));
         QWidget* focused = window.findChild<QWidget*>(focus);
         focused->setFocus();
-        QSignalSpy clicks(run->Start(), &QPushButton::clicked);
+        // The race's starts, as the journal has them.
+        const auto starts = [this] {
+            return run->JournalEntries().filter(QRegularExpression(QStringLiteral("^START "))).size();
+        };
         run->clock.Set(9, 30, 0);
         QTest::keyClick(focused, Qt::Key_Return);
 
-        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(starts(), 1);
         QCOMPARE(run->dir.Read("start.txt"), std::optional<std::string>("9:30:00\r\n"));
         QCOMPARE(run->Find<QLabel>("lblChrono")->text(), QStringLiteral("0:00:00"));
         QVERIFY(run->Start()->isHidden());
@@ -590,7 +728,7 @@ private slots:
         }
         // Enter now belongs to the bib-number field: it records a finish.
         QTest::keyClick(run->Bib(), Qt::Key_Return);
-        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(starts(), 1);
         QCOMPARE(run->ListLines(), QStringList{QStringLiteral("001  0:00:00")});
     }
 
