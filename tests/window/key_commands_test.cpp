@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "race/journal_format.h"
 #include "window/bib_field.h"
 #include "window/key_commands.h"
 #include "window_fixture.h"
@@ -240,6 +241,42 @@ private slots:
     void cleanup() {
         run.reset();
         QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // A row that says its command corrects a line journals an action that
+    // the reader of the unconfirmed line counts as a correction, and no other
+    // row does: else a line corrected by the key would come back unconfirmed
+    // at the next start, or one still unconfirmed would lose its mark.
+    void aRowCorrectsALineExactlyWhenItsJournalLineIsACorrection() {
+        for (const KeyBinding& binding : KeyBindings()) {
+            TempDir folder;
+            TempDir data;
+            FakeClock clock;
+            FakeDisplay display;
+            RaceRecorder recorder(display, clock, clock.Monotonic(), SystemFileSystem(), folder.Path(),
+                                  DataFolder{&SystemFileSystem(), data.Path()});
+            clock.Set(10, 0, 0);
+            recorder.PrepareRace();
+            if (binding.place == KeyPlace::BibField) {
+                recorder.StartRace();
+                recorder.RecordFinish("");
+                recorder.RecordFinish("");
+                recorder.SelectLine(0);
+            }
+            const auto journal = [&] { return JournalEntries(data.Read(JournalFileName(folder.Path())).value_or("")); };
+            const std::size_t before = journal().size();
+            binding.run(recorder, {"77", clock.Monotonic().Now()});
+            const std::vector<std::string> entries = journal();
+            bool correction = false;
+            for (std::size_t i = before; i < entries.size(); ++i) {
+                for (const journal::Correction& known : journal::kCorrections) {
+                    correction = correction || IsAction(entries[i], known.action);
+                }
+            }
+            QVERIFY2(correction == binding.corrects, qPrintable(QStringLiteral("the row of key %1 in place %2")
+                                                                    .arg(static_cast<int>(binding.key))
+                                                                    .arg(static_cast<int>(binding.place))));
+        }
     }
 
     void dispatch_data() {
