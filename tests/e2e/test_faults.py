@@ -226,7 +226,7 @@ class FaultDrill(unittest.TestCase):
             ("a rewrite with no room for the temporary file", ["Up", "Control_L"], lambda race: unbibbed),
         ]
         for name, keys, expected in rows:
-            with self.subTest(name), small_disk(os.path.getsize(EXECUTABLE) + 12_000_000) as disk:
+            with self.subTest(name), small_disk(os.path.getsize(EXECUTABLE) + 14_000_000) as disk:
                 seeds = {"start.txt": RUNNING_START, "finish.txt": lines}
                 with Race(folder=disk.folder, launch=disk.launch(seeds), copy=False, private_mount=True,
                           env=NO_BUS) as race:
