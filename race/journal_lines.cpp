@@ -135,8 +135,8 @@ std::string Unconfirmed(int position, std::string_view line, std::string_view fo
 }
 
 std::string LastLineKept(int position, std::string_view found, std::string_view line) {
-    return Entry(action::kLastLineKept) + Field(field::kPosition, Number(position)) + Field(field::kLine, Quoted(found)) +
-           Field(field::kAfter, Quoted(line));
+    return Entry(action::kLastLineKept) + Field(field::kPosition, Number(position)) +
+           Field(field::kLine, Quoted(found)) + Field(field::kAfter, Quoted(line));
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {
@@ -257,7 +257,9 @@ std::string PowerOnBattery(int percent, int changes) {
            Changes(changes);
 }
 
-std::string PowerOnMains(int changes) { return Entry(action::kPower) + Field(field::kSource, kOnMains) + Changes(changes); }
+std::string PowerOnMains(int changes) {
+    return Entry(action::kPower) + Field(field::kSource, kOnMains) + Changes(changes);
+}
 
 std::string PowerUnknown(int changes) {
     return Entry(action::kPower) + Field(field::kSource, kPowerUnknown) + Changes(changes);
