@@ -168,27 +168,6 @@ std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
     return backup;
 }
 
-std::string RaceFiles::ReplaceFinishFile(const std::vector<std::string>& lines, std::string_view backupStem,
-                                         const LocalTime& now) {
-    finish_ = {};
-    std::string found;
-    std::string backup;
-    if (folder_.Read(kFinishFileName, found) && !found.empty()) {
-        backup = BackupFileName(backupStem, now, FreeBackupSuffix(now, {backupStem}));
-        folder_.Replace(backup, found);
-    }
-    const FinishText text(lines);
-    std::uint64_t size = 0;
-    folder_.Replace(kFinishFileName, [&](DurableFolder::Text& file) {
-        text.ForEachPiece([&](std::string_view piece) {
-            file.Add(piece);
-            size += piece.size();
-        });
-    });
-    RememberFinishList(text.LineCount(), size);
-    return backup;
-}
-
 std::optional<TimeOfDay> RaceFiles::ReadStart() {
     const std::optional<std::string> content = ReadAndRemember(kStartFileName, start_);
     if (!content) throw RaceError("Het startbestand " + StartFilePath() + " ontbreekt." + kStartFileAdvice);

@@ -127,14 +127,6 @@ public:
     // Returns the backups' file names, none when both files were empty.
     std::vector<std::string> ResetRaceFiles(const LocalTime& now);
 
-    // Keeps the finish file as it is, when it holds anything, as
-    // "<backupStem>-YYYYMMDD-HHMMSS.txt" (under the time `now`, with a suffix
-    // when that name is taken), then replaces it whole by `lines`, each + CR
-    // LF. Returns the backup's file name, empty when none was made. A failure
-    // throws RaceError; the finish file then keeps its old content.
-    std::string ReplaceFinishFile(const std::vector<std::string>& lines, std::string_view backupStem,
-                                  const LocalTime& now);
-
     // Keeps a finish file that holds lines as a backup (under the time `now`)
     // and empties it; an empty finish file is left alone. Returns the
     // backup's file name, empty when none was made.
