@@ -114,17 +114,20 @@ std::optional<std::string> RaceFiles::ChangedContent(std::string_view name,
     return found;
 }
 
-void RaceFiles::KeepAsBackup(std::string_view stem, std::string_view found) {
-    if (found.empty()) return;
-    const LocalTime now = clock_.Now();
-    folder_.Replace(BackupFileName(stem, now, FreeBackupSuffix(now, {stem})), found);
+std::string RaceFiles::KeepAsBackup(const BackupPlace& place, std::string_view found) {
+    if (found.empty()) return {};
+    const LocalTime time = place.time ? *place.time : clock_.Now();
+    std::string name =
+        BackupFileName(place.stem, time, place.suffix > 0 ? place.suffix : FreeBackupSuffix(time, {place.stem}));
+    folder_.Replace(name, found);
+    return name;
 }
 
 void RaceFiles::StoreStart(std::string& content) {
     if (const std::optional<std::string> found = ChangedContent(kStartFileName, start_.identity)) {
         // What the program wrote last holds all of a file that was only cut
         // short or copied back from earlier: nothing of it would be lost.
-        if (!(start_.content && start_.content->starts_with(*found))) KeepAsBackup(kStartStem, *found);
+        if (!(start_.content && start_.content->starts_with(*found))) KeepAsBackup({kStartStem}, *found);
         start_ = {};
     }
     folder_.Replace(kStartFileName, content);
@@ -132,23 +135,27 @@ void RaceFiles::StoreStart(std::string& content) {
 }
 
 std::vector<std::string> RaceFiles::ResetRaceFiles(const LocalTime& now) {
-    std::string start, finish;
+    // A finish file that cannot be read fails the reset before anything changed.
+    std::string finish;
+    folder_.Read(kFinishFileName, finish);
+    // One suffix for both, so that the two backups of one race pair up.
+    const int suffix = FreeBackupSuffix(now, {kStartStem, kFinishStem});
     std::vector<std::string> backups;
-    const bool keepStart = folder_.Read(kStartFileName, start) && !start.empty();
-    const bool keepFinish = folder_.Read(kFinishFileName, finish) && !finish.empty();
-    if (keepStart || keepFinish) {
-        // One suffix for both, so that the two backups of one race pair up.
-        const int suffix = FreeBackupSuffix(now, {kStartStem, kFinishStem});
-        if (keepStart) backups.push_back(BackupFileName(kStartStem, now, suffix));
-        if (keepFinish) backups.push_back(BackupFileName(kFinishStem, now, suffix));
-        if (keepStart) folder_.Replace(backups.front(), start);
-        if (keepFinish) folder_.Replace(backups.back(), finish);
+    std::string start;
+    if (folder_.Read(kStartFileName, start)) {
+        if (std::string backup = KeepAsBackup({kStartStem, now, suffix}, start); !backup.empty()) {
+            backups.push_back(std::move(backup));
+        }
     }
+    // The start goes first: a reset cut short by a crash then leaves a race
+    // not started, whose finish file the next reset or START keeps, never a
+    // started race without its finishes.
     std::string empty;
     folder_.Replace(kStartFileName, empty);
     Remember(kStartFileName, start_, empty);
-    folder_.Replace(kFinishFileName, empty);
-    RememberFinishList(0, 0);
+    if (std::string backup = ReplaceFinish({}, {kFinishStem, now, suffix}); !backup.empty()) {
+        backups.push_back(std::move(backup));
+    }
     return backups;
 }
 
@@ -161,11 +168,19 @@ std::string RaceFiles::SetAsideFinishFile(const LocalTime& now) {
         finish_.identity = identity;  // the text of an empty list
         return {};
     }
-    std::string backup = BackupFileName(kFinishStem, now, FreeBackupSuffix(now, {kFinishStem}));
-    folder_.Replace(backup, finish);
-    folder_.Replace(kFinishFileName, std::string_view());
-    RememberFinishList(0, 0);
-    return backup;
+    return ReplaceFinish({}, {kFinishStem, now});
+}
+
+std::string RaceFiles::ReplaceFinishFile(std::span<const std::string> lines, std::string_view backupStem,
+                                         const LocalTime& now) {
+    return ReplaceFinish(lines, {backupStem, now});
+}
+
+std::string RaceFiles::ReplaceFinish(std::span<const std::string> lines, const BackupPlace& place) {
+    // Known as nothing, the file as it is now is someone else's: kept unless
+    // empty, and replaced whole.
+    finish_ = {};
+    return SaveFinish(lines, nullptr, place);
 }
 
 std::optional<TimeOfDay> RaceFiles::ReadStart() {
@@ -191,10 +206,10 @@ void RaceFiles::WriteStart(TimeOfDay start) {
     StoreStart(content);
 }
 
-void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) { SaveFinish(lines, nullptr); }
+void RaceFiles::SaveFinishList(const std::vector<std::string>& lines) { SaveFinish(lines, nullptr, {kFinishStem}); }
 
 void RaceFiles::SaveFinishList(const std::vector<std::string>& lines, const FinishListEdit& edit) {
-    SaveFinish(lines, &edit);
+    SaveFinish(lines, &edit, {kFinishStem});
 }
 
 FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<std::string>& found,
@@ -227,10 +242,11 @@ FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<st
     return save;
 }
 
-void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit) {
+std::string RaceFiles::SaveFinish(std::span<const std::string> lines, const FinishListEdit* edit,
+                                  const BackupPlace& place) {
     const std::optional<std::string> found = ChangedContent(kFinishFileName, finish_.identity);
     const FinishSave save = DecideFinishSave(finish_, found, lines, edit);
-    if (!save.backup.empty()) KeepAsBackup(kFinishStem, save.backup);
+    std::string backup = KeepAsBackup(place, save.backup);
 
     const FinishText text(lines, edit);
     std::uint64_t size = 0;
@@ -246,6 +262,7 @@ void RaceFiles::SaveFinish(const std::vector<std::string>& lines, const FinishLi
         });
     }
     RememberFinishList(text.LineCount(), size);
+    return backup;
 }
 
 FinishFileText ReadFinishText(const std::string& content, std::size_t room) {

@@ -132,6 +132,16 @@ public:
     // backup's file name, empty when none was made.
     std::string SetAsideFinishFile(const LocalTime& now);
 
+    // The finish file becomes `lines`, each + CR LF, whatever it held: the
+    // file as it is now, when it is not empty, is first kept as
+    // "<backupStem>-YYYYMMDD-HHMMSS.txt" under the time `now` (a suffix -2,
+    // -3, ... when that name is taken). Returns the backup's file name, empty
+    // when none was made. The file is then known as the list's text, so that
+    // the next finish saved after these lines is an append. Throws RaceError
+    // as every write does; a failed backup leaves the file as it was.
+    std::string ReplaceFinishFile(std::span<const std::string> lines, std::string_view backupStem,
+                                  const LocalTime& now);
+
     // Nothing for an empty start file, else the start time it holds. Throws
     // when the file is missing or its first line is not a time of day,
     // showing the text found and what the operator can do. A file saved as
@@ -187,11 +197,24 @@ private:
     // known), empty when it is gone; nothing when it is still that one.
     std::optional<std::string> ChangedContent(std::string_view name,
                                               const std::optional<FileSystem::Identity>& identity);
-    // Keeps a file found changed as a backup, under the clock's time, unless
-    // it was empty.
-    void KeepAsBackup(std::string_view stem, std::string_view found);
+    // Where a backup goes: under `stem`, the time `time` (nothing: the
+    // clock's, when one is made) and `suffix` (0: the first free one).
+    struct BackupPlace {
+        BackupPlace(std::string_view stem, std::optional<LocalTime> time = std::nullopt, int suffix = 0)
+            : stem(stem), time(time), suffix(suffix) {}
+        std::string_view stem;
+        std::optional<LocalTime> time;
+        int suffix;
+    };
+    // Keeps `found` as a backup, unless it is empty; returns the backup's
+    // name, empty when none was made.
+    std::string KeepAsBackup(const BackupPlace& place, std::string_view found);
     void StoreStart(std::string& content);
-    void SaveFinish(const std::vector<std::string>& lines, const FinishListEdit* edit);
+    // The one way the finish file is written: DecideFinishSave, then the
+    // backup, then the append or the replace. Returns the backup's name.
+    std::string SaveFinish(std::span<const std::string> lines, const FinishListEdit* edit, const BackupPlace& place);
+    // ReplaceFinishFile with the backup's place given.
+    std::string ReplaceFinish(std::span<const std::string> lines, const BackupPlace& place);
     int FreeBackupSuffix(const LocalTime& now, std::initializer_list<std::string_view> stems);
 
     DurableFolder folder_;

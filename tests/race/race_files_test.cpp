@@ -127,6 +127,66 @@ TEST_F(RaceFilesTest, ABackupNeverOverwritesAnother) {
     EXPECT_EQ(dir.Read("finish.txt"), "");
 }
 
+// The one door for a finish file made whole elsewhere (a merge of two
+// stations): whatever the file held is kept under the caller's stem, unless
+// it was empty, and the file is then the lines' text.
+TEST_F(RaceFilesTest, ReplacingTheFinishFileKeepsWhatItHeldUnderTheStemGiven) {
+    const std::vector<std::string> merged = {"001  0:00:01  12", "002  0:00:02", "003  0:00:03  7"};
+    static const struct {
+        const char* name;
+        std::optional<std::string> content;  // nothing: no finish file
+        std::string backup;
+    } cases[] = {
+        {"lines", "001  0:00:01\r\n", "samen-20261222-093005.txt"},
+        {"the same lines", "001  0:00:01  12\r\n002  0:00:02\r\n003  0:00:03  7\r\n", "samen-20261222-093005.txt"},
+        {"a torn line", "001  0:0", "samen-20261222-093005.txt"},
+        {"empty", "", ""},
+        {"missing", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir fresh;
+        RaceFiles replacing{fs, clock, fresh.Path()};
+        if (c.content) fresh.Write("finish.txt", *c.content);
+        EXPECT_EQ(replacing.ReplaceFinishFile(merged, "samen", now), c.backup);
+        EXPECT_EQ(fresh.Read("finish.txt"), "001  0:00:01  12\r\n002  0:00:02\r\n003  0:00:03  7\r\n");
+        if (!c.backup.empty()) {
+            EXPECT_EQ(fresh.Read(c.backup), c.content);
+        }
+        EXPECT_EQ(fresh.Names().size(), c.backup.empty() ? 1U : 2U);
+
+        std::vector<std::string> lines = merged;
+        lines.emplace_back("004  0:00:04");
+        fs.ResetCounts();
+        replacing.SaveFinishList(lines);
+        EXPECT_EQ(fresh.Read("finish.txt"), AsFile(lines));
+        EXPECT_EQ(fs.Calls(Op::Rename), 0) << "the next finish is an append";
+    }
+}
+
+TEST_F(RaceFilesTest, ReplacingTheFinishFileTakesAFreeBackupNameAndFailsWithTheFileAsItWas) {
+    dir.Write("samen-20261222-093005.txt", "earlier\r\n");
+    dir.Write("finish.txt", "001  0:00:01\r\n");
+    const std::vector<std::string> merged = {"001  0:00:01  12"};
+    // The backup's rename fails: nothing changed.
+    fs.FailOn(Op::Rename, 1);
+    EXPECT_THROW(files.ReplaceFinishFile(merged, "samen", now), RaceError);
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"finish.txt", "samen-20261222-093005.txt"}));
+    // The finish file's rename fails: it is as it was, and also kept.
+    fs.FailOn(Op::Rename, 2);
+    EXPECT_THROW(files.ReplaceFinishFile(merged, "samen", now), RaceError);
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01\r\n");
+    EXPECT_EQ(dir.Read("samen-20261222-093005-2.txt"), "001  0:00:01\r\n");
+    EXPECT_EQ(dir.Names().size(), 3U);
+
+    fs.ResetCounts();
+    EXPECT_EQ(files.ReplaceFinishFile(merged, "samen", now), "samen-20261222-093005-3.txt");
+    EXPECT_EQ(dir.Read("samen-20261222-093005-3.txt"), "001  0:00:01\r\n");
+    EXPECT_EQ(dir.Read("finish.txt"), "001  0:00:01  12\r\n");
+    EXPECT_EQ(dir.Read("samen-20261222-093005.txt"), "earlier\r\n");
+}
+
 TEST_F(RaceFilesTest, StartTimeRoundTrips) {
     dir.Write("start.txt", "");
     EXPECT_EQ(files.ReadStart(), std::nullopt);
