@@ -9,7 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/merge_main.h"
 #include "app/program_icon.h"
+#include "merge/merge_command.h"
 #include "race/data_folder.h"
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
@@ -25,6 +27,9 @@
 #include "window/system_power.h"
 
 int main(int argc, char* argv[]) {
+    // Two stations' files merged, in a window of its own or none.
+    if (tavrel::merge::AsksForMerge(argc, argv)) return tavrel::RunMerge(argc, argv, 2);
+
     QApplication app(argc, argv);
     QApplication::setWindowIcon(tavrel::ProgramIcon());
     tavrel::InstallFontSubstitutes();
