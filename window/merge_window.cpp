@@ -76,6 +76,11 @@ MergeWindow::MergeWindow(MergeSetup setup, QWidget* parent) : QWidget(parent), s
     setObjectName(QStringLiteral("frmSamenvoegen"));
     setWindowTitle(kTitle);
     if (!setup_.chooseFile) setup_.chooseFile = DefaultChooser;
+    if (!setup_.merge) {
+        setup_.merge = [](const merge::Station& line, const merge::Station& chute,
+                          const std::vector<Decision>& decisions,
+                          const merge::Options& options) { return merge::Merge(line, chute, decisions, options); };
+    }
 
     header_ = new QLabel(this);
     header_->setObjectName(QStringLiteral("lblBestanden"));
@@ -147,7 +152,7 @@ bool MergeWindow::OpenChute(const std::string& chutePath) {
     merge::Station lineStation = merge::StationOfText(*line);
     merge::Station chuteStation = merge::StationOfText(*chute);
     try {
-        const merge::Result result = merge::Merge(lineStation, chuteStation, {}, options_);
+        const merge::Result result = setup_.merge(lineStation, chuteStation, {}, options_);
         lineContent_ = *line;
         chuteContent_ = *chute;
         chutePath_ = chutePath;
@@ -221,7 +226,7 @@ void MergeWindow::Recompute() {
     std::optional<MergedLine> current;
     if (row >= 0) current = model_->Shown().lines[static_cast<std::size_t>(row)];
     try {
-        model_->Show(merge::Merge(*line_, *chute_, decisions_, options_));
+        model_->Show(setup_.merge(*line_, *chute_, decisions_, options_));
     } catch (const merge::MergeError& refused) {
         Refuse(QString::fromUtf8(refused.what()));
         return;

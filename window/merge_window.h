@@ -29,6 +29,10 @@ struct MergeSetup {
     // Asks for a file to open with the system's dialog, titled `title`;
     // empty when the operator cancels. Tests put their own answer here.
     std::function<QString(QWidget* parent, const QString& title)> chooseFile;
+    // The merge, merge::Merge unless a test puts its own here.
+    std::function<merge::Result(const merge::Station&, const merge::Station&, const std::vector<merge::Decision>&,
+                                const merge::Options&)>
+        merge;
 };
 
 // The window that merges the finish files of two stations, L at the line and
