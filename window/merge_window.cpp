@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -114,6 +115,16 @@ MergeWindow::MergeWindow(MergeSetup setup, QWidget* parent) : QWidget(parent), s
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     list_->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as the widest it shows, without measuring every line.
+    const QFontMetrics metrics = list_->fontMetrics();
+    const int margin = 2 * metrics.horizontalAdvance(u'0');
+    const std::pair<int, const char*> widest[] = {{MergeListModel::kNumber, "0000"},
+                                                  {MergeListModel::kTime, "99:59:59"},
+                                                  {MergeListModel::kBib, "Borstnr 0000"},
+                                                  {MergeListModel::kMark, "geen borstnummer (beslist)"}};
+    for (const auto& [column, text] : widest) {
+        list_->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(text)) + margin);
+    }
     list_->setWordWrap(false);
     list_->installEventFilter(this);
     // The candidate in brackets is the current line's.
