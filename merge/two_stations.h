@@ -75,7 +75,7 @@ struct Options {
 
 struct Result {
     std::vector<MergedLine> lines;   // in L's order, the added lines at their time
-    int delayFrom = 0, delayTo = 0;  // C's delay after L found, at the first and the last line, seconds
+    int delayFrom = 0, delayTo = 0;  // C's delay after L found: the least and the most, seconds
     int open = 0;                    // lines still to decide: Open and Conflict
 };
 
@@ -90,7 +90,8 @@ public:
 // Every one of L's lines is in the result exactly once, with its own time;
 // no C entry is used twice, no bib placed twice (a decided bib too: another
 // line proposed it becomes Open); a line L missed is added only when that
-// is more likely than not. Blank lines are left out; a line that starts
+// is more likely than not and its time is sure to a second (between two of
+// L's lines close together), else the entry is left unused. Blank lines are left out; a line that starts
 // with a number but has no readable time is kept in its place. Throws
 // MergeError, whose message says what is wrong, when L or C is no finish
 // file (most of its lines are not finish lines), when L or C has no lines,
