@@ -21,7 +21,7 @@ from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["Handleiding.html", "LICENSE", "docs/message-unwritable.png", "docs/window-battery-low.png",
+SHIPPED = ["Handleiding.html", "LICENSE", "docs/merge-window.png", "docs/message-unwritable.png", "docs/window-battery-low.png",
            "docs/window-installed.png", "docs/window-running.png", "docs/window-slept.png", "snelkoppeling.sh", "tavrel",
            "tavrel.svg"]
 # What the .deb puts on the system.
@@ -29,7 +29,8 @@ INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop", "usr/sha
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
              "usr/share/doc/tavrel/handleiding.html", "usr/share/doc/tavrel/changelog.gz",
              "usr/share/doc/tavrel/copyright",
-             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("message-unwritable.png", "window-battery-low.png",
+             *(f"usr/share/doc/tavrel/docs/{name}" for name in ("merge-window.png", "message-unwritable.png",
+                                                                "window-battery-low.png",
                                                                 "window-installed.png", "window-running.png",
                                                                 "window-slept.png"))]
 # The menu entries that snelkoppeling.sh writes beside the program.

@@ -38,14 +38,14 @@ bool SaveMergeWindow(const QString& path) {
     int lineNumber = 0, chuteNumber = 0;
     int time = 31 * 60 + 2;
     for (int runner = 0; runner < 40; ++runner) {
-        time += 1 + (runner * 7) % 5;
+        time += 2 + (runner * 7) % 5;
         const std::string bib = std::to_string(100 + (runner * 37) % 300);
         if (runner != 17) {
             line += tavrel::ComposeFinishLine(++lineNumber, time);
             if (runner % 6 == 2) line += "  " + bib;
             line += "\r\n";
         }
-        const int delay = 12 + (runner < 20 ? runner * 2 : 80 - runner * 2);
+        const int delay = 12 + (runner < 20 ? runner : 40 - runner);
         chute += tavrel::WithBib(tavrel::ComposeFinishLine(++chuteNumber, time + delay), bib) + "\r\n";
     }
     const std::string linePath = QDir(folder.path()).filePath(QStringLiteral("finish.txt")).toStdString();
