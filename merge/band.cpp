@@ -14,7 +14,8 @@ Band MakeBand(const std::vector<int>& first, const std::vector<int>& last, int m
         band.lo[i] = std::clamp(first[i - 1], 0, m);
         band.hi[i] = std::clamp(last[i - 1] + 1, band.lo[i], m);
     }
-    band.hi[0] = n > 0 ? band.lo[1] : m;
+    // Entries before L's first line: up to those it may pair with.
+    band.hi[0] = n > 0 ? band.hi[1] : m;
     for (int i = 1; i <= n; ++i) {
         band.lo[i] = std::max(band.lo[i], band.lo[i - 1]);
         band.hi[i] = std::max(band.hi[i], band.hi[i - 1]);

@@ -18,6 +18,11 @@ constexpr float kSwap = 1.0F;
 constexpr float kAnchorSame = -8.0F;
 constexpr float kAnchorOther = 2.0F;
 constexpr int kSwapWithin = 2;  // seconds between two runners that the chute may swap
+// The change of delay between two pairs that costs as much as one second of
+// it without time between them: the chute's jitter, and the drift of the
+// queue over the time between the two pairs (seconds per second).
+constexpr float kDrift = 0.03F;
+constexpr float kChange = 1.0F;
 
 // The time at fraction q of the sorted times.
 int Quantile(std::vector<int> times, double q) {
@@ -48,6 +53,7 @@ void RequireDelaysInRange(const std::vector<LineRow>& line, const std::vector<Ch
 struct Cell {
     float cost = kInf;
     float delay = std::numeric_limits<float>::quiet_NaN();  // of the last pair on the best path
+    float time = 0;                                         // its line's time
 };
 enum State : std::uint8_t { kM = 0, kX = 1, kY = 2 };
 
@@ -78,9 +84,13 @@ std::vector<Step> Align(const std::vector<LineRow>& line, const std::vector<Chut
     auto cell = [&](int i, int j, int s) -> Cell& {
         return row_of(i)[3 * static_cast<std::size_t>(j - band.lo[i]) + static_cast<std::size_t>(s)];
     };
-    auto pair_cost = [&](int li, int cj, float last_delay, float& delay) {
+    // The change of delay since the last pair, in units of what the jitter and
+    // the drift over the time between them make likely.
+    auto pair_cost = [&](int li, int cj, float last_delay, float last_time, float& delay) {
         delay = static_cast<float>(chute[cj].time - line[li].time);
-        float cost = std::isnan(last_delay) ? 0.0F : std::fabs(delay - last_delay);
+        const float apart = (static_cast<float>(line[li].time) - last_time) * kDrift;
+        float cost =
+            std::isnan(last_delay) ? 0.0F : kChange * std::fabs(delay - last_delay) / std::sqrt(2.0F + apart * apart);
         if (!line[li].bib.empty()) cost += line[li].bib == chute[cj].bib ? kAnchorSame : kAnchorOther;
         return cost;
     };
@@ -100,9 +110,9 @@ std::vector<Step> Align(const std::vector<LineRow>& line, const std::vector<Chut
                     const Cell& p = cell(i - 1, j - 1, s);
                     if (p.cost == kInf) continue;
                     float delay = 0;
-                    const float c = p.cost + pair_cost(i - 1, j - 1, p.delay, delay) + (s == kM ? 0.0F : 0.0F);
+                    const float c = p.cost + pair_cost(i - 1, j - 1, p.delay, p.time, delay);
                     if (c < best.cost) {
-                        best = {c, delay};
+                        best = {c, delay, static_cast<float>(line[i - 1].time)};
                         why[kM] = static_cast<std::uint8_t>(s);
                     }
                 }
@@ -113,10 +123,11 @@ std::vector<Step> Align(const std::vector<LineRow>& line, const std::vector<Chut
                         const Cell& p = cell(i - 2, j - 2, s);
                         if (p.cost == kInf) continue;
                         float d1 = 0, d2 = 0;
-                        const float c1 = pair_cost(i - 2, j - 1, p.delay, d1);
-                        const float c = p.cost + c1 + pair_cost(i - 1, j - 2, d1, d2) + kSwap;
+                        const float c1 = pair_cost(i - 2, j - 1, p.delay, p.time, d1);
+                        const float c =
+                            p.cost + c1 + pair_cost(i - 1, j - 2, d1, static_cast<float>(line[i - 2].time), d2) + kSwap;
                         if (c < best.cost) {
-                            best = {c, d2};
+                            best = {c, d2, static_cast<float>(line[i - 1].time)};
                             why[kM] = static_cast<std::uint8_t>(3 + s);
                         }
                     }
@@ -130,7 +141,7 @@ std::vector<Step> Align(const std::vector<LineRow>& line, const std::vector<Chut
                     const Cell& p = cell(i - 1, j, s);
                     const float c = p.cost + (s == kX ? kGapExtend : kGapOpen);
                     if (c < best.cost) {
-                        best = {c, p.delay};
+                        best = {c, p.delay, p.time};
                         why[kX] = static_cast<std::uint8_t>(s);
                     }
                 }
@@ -143,7 +154,7 @@ std::vector<Step> Align(const std::vector<LineRow>& line, const std::vector<Chut
                     const Cell& p = cell(i, j - 1, s);
                     const float c = p.cost + (s == kY ? kGapExtend : kGapOpen);
                     if (c < best.cost) {
-                        best = {c, p.delay};
+                        best = {c, p.delay, p.time};
                         why[kY] = static_cast<std::uint8_t>(s);
                     }
                 }
@@ -213,18 +224,20 @@ std::vector<double> FindDelays(const std::vector<LineRow>& line, const std::vect
         return result;
     }
     // A robust local line through the pairs within half a minute either side
-    // (at least 6 pairs each side): least squares, reweighted so that pairs
-    // far from the line count little.
+    // (at least 6 and at most 20 pairs each side): least squares, reweighted
+    // so that pairs far from the line count little.
     const std::size_t p = times.size();
     std::vector<double> smooth(p), window;
     constexpr double kReach = 30.0;
     constexpr std::size_t kAtLeast = 6;
+    // At most so many pairs either side, so that the line follows a queue that builds in a burst.
+    constexpr std::size_t kAtMost = 20;
     constexpr double kFar = 4.0;  // seconds off the line at which a pair no longer counts
     std::size_t a = 0, b = 0;
     for (std::size_t k = 0; k < p; ++k) {
-        while (a < k && times[k] - times[a] > kReach && k - a > kAtLeast) ++a;
+        while (a < k && ((times[k] - times[a] > kReach && k - a > kAtLeast) || k - a > kAtMost)) ++a;
         b = std::max(b, k);
-        while (b + 1 < p && (times[b + 1] - times[k] <= kReach || b < k + kAtLeast)) ++b;
+        while (b + 1 < p && ((times[b + 1] - times[k] <= kReach || b < k + kAtLeast) && b + 1 <= k + kAtMost)) ++b;
         window.assign(delays.begin() + static_cast<std::ptrdiff_t>(a),
                       delays.begin() + static_cast<std::ptrdiff_t>(b + 1));
         double level = Median(window), slope = 0;

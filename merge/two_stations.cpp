@@ -211,7 +211,8 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
     }
     // 3. C's bibs, the surest first: to the free line whose own window holds nearly all of the bib's chance.
     struct Sure {
-        int entry, line;
+        int entry;
+        std::vector<std::pair<double, int>> lines;  // each line whose window is sure enough, by its own chance
         double mass;
     };
     std::vector<Sure> sure;
@@ -219,33 +220,47 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         if (w.used[k] || w.blocked[k] || fixed.entryAlone[k]) continue;
         const std::string& bib = crows[k].bib;
         if (w.placed.contains(bib) || entriesOf[bib].size() > 1 || !Issued(w, bib) || FarOutside(w, bib)) continue;
-        if (pairing.entryAlone[k] > 0.5) continue;
-        // The bib's chances over the lines, given that a line has it.
+        // Where L has no line for it, the runner crossed between two of L's lines.
+        const int after = std::clamp(pairing.aloneAfter[k], 0, static_cast<int>(n));
+        const int before_time = after > 0 ? lrows[static_cast<std::size_t>(after - 1)].time : -1000000;
+        const int after_time = after < static_cast<int>(n) ? lrows[static_cast<std::size_t>(after)].time : 1000000;
+        // The bib's chances over the lines, given that a line has it; with the
+        // chance that L missed it where that is within the window too.
         double total = 0;
         for (const auto& [li, p] : byEntry[k]) total += p;
-        int best_line = -1;
-        double best_p = 0, best_mass = 0;
+        Sure found{static_cast<int>(k), {}, 0};
         for (const auto& [li, p] : byEntry[k]) {
-            double mass = 0;
+            const int t = lrows[static_cast<std::size_t>(li)].time;
+            const bool alone_near = before_time >= t - kWindowSeconds && after_time <= t + kWindowSeconds;
+            // More likely than not a runner L missed, unless that is within the second too.
+            if (pairing.entryAlone[k] > 0.5 && !alone_near) continue;
+            double mass = alone_near ? pairing.entryAlone[k] : 0;
             for (const auto& [lj, q] : byEntry[k])
-                if (std::abs(lrows[static_cast<std::size_t>(lj)].time - lrows[static_cast<std::size_t>(li)].time) <=
-                    kWindowSeconds)
-                    mass += q;
-            mass /= total;
-            if (mass >= kSure && p > best_p) {
-                best_p = p;
-                best_line = li;
-                best_mass = mass;
+                if (std::abs(lrows[static_cast<std::size_t>(lj)].time - t) <= kWindowSeconds) mass += q;
+            mass /= total + (alone_near ? pairing.entryAlone[k] : 0);
+            if (mass >= kSure) {
+                found.lines.emplace_back(p, li);
+                found.mass = std::max(found.mass, mass);
             }
         }
-        if (best_line >= 0) sure.push_back({static_cast<int>(k), best_line, best_mass});
+        if (found.lines.empty()) continue;
+        std::sort(found.lines.rbegin(), found.lines.rend());
+        sure.push_back(std::move(found));
     }
     std::sort(sure.begin(), sure.end(), [](const Sure& a, const Sure& b) { return a.mass > b.mass; });
     for (const Sure& s : sure) {
-        MergedLine& ml = w.lines[static_cast<std::size_t>(s.line)];
-        if (ml.decided || ml.mark != Mark::NoBib || !ml.bib.empty() ||
-            !lrows[static_cast<std::size_t>(s.line)].bib.empty())
-            continue;
+        // The free line of highest chance among those.
+        MergedLine* free = nullptr;
+        for (const auto& [p, li] : s.lines) {
+            MergedLine& ml = w.lines[static_cast<std::size_t>(li)];
+            if (!ml.decided && ml.mark == Mark::NoBib && ml.bib.empty() &&
+                lrows[static_cast<std::size_t>(li)].bib.empty()) {
+                free = &ml;
+                break;
+            }
+        }
+        if (free == nullptr) continue;
+        MergedLine& ml = *free;
         const ChuteRow& entry = crows[static_cast<std::size_t>(s.entry)];
         ml.bib = entry.bib;
         ml.chuteIndex = entry.index;
