@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 
 #include "merge/band.h"
@@ -73,7 +74,7 @@ Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow
     for (int i = 0; i < n; ++i)
         if (fixed.lineEntry[i] >= 0) entry_line[fixed.lineEntry[i]] = i;
     const double far = kFar / (2 * kWindow);
-    const double near = (1 - kFar) / (kSigma * std::sqrt(2 * M_PI));
+    const double near = (1 - kFar) / (kSigma * std::sqrt(2 * std::numbers::pi));
     // How many entries a second C has around each entry: a pair is evidence
     // against the chance of an entry alone just there.
     std::vector<double> log_rate(m);
