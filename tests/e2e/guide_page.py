@@ -6,7 +6,7 @@ import os
 
 # The parts of the operator's guide, in order.
 OPERATOR_PARTS = ["De dag van de wedstrijd in het kort", "De wedstrijd", "Als er iets misgaat", "Na de wedstrijd",
-                  "De bestanden", "Naar de finishlaptop brengen"]
+                  "Met twee posten", "De bestanden", "Naar de finishlaptop brengen"]
 # Headings of the README's developers' part, which no operator needs.
 DEVELOPER_HEADINGS = ["For developers", "A walk through the code", "Dutch words in the code",
                       "The race journal and the emergency copy", "Building a release"]
@@ -58,9 +58,9 @@ def check(test, page_path, present):
     test.assertIn("<code>012  0:31:12  318</code>", text)
     style = text[text.find("<style>"):text.find("</style>")]
     test.assertRegex(style, r"code \{[^}]*white-space: pre-wrap;")
-    test.assertEqual(sorted(page.pictures), ["docs/message-unwritable.png", "docs/window-battery-low.png",
-                                             "docs/window-installed.png", "docs/window-running.png",
-                                             "docs/window-slept.png"])
+    test.assertEqual(sorted(page.pictures), ["docs/merge-window.png", "docs/message-unwritable.png",
+                                             "docs/window-battery-low.png", "docs/window-installed.png",
+                                             "docs/window-running.png", "docs/window-slept.png"])
     test.assertEqual([p for p in page.fetched if p not in present], [], "every picture beside the page")
     test.assertEqual([p for p in page.fetched if "://" in p], [], "nothing from a network")
     for picture in page.pictures:

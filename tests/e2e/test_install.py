@@ -21,11 +21,12 @@ from harness import ERROR_TITLE, MAIN_TITLE, QUESTION_TITLE, START_LINE, Display
 
 BUILD = os.environ.get("TAVREL_BUILD_DIR", "build")
 VERSION = os.environ.get("TAVREL_VERSION", "")
-SHIPPED = ["Handleiding.html", "LICENSE", "docs/merge-window.png", "docs/message-unwritable.png", "docs/window-battery-low.png",
-           "docs/window-installed.png", "docs/window-running.png", "docs/window-slept.png", "snelkoppeling.sh", "tavrel",
-           "tavrel.svg"]
+SHIPPED = ["Handleiding.html", "LICENSE", "docs/merge-window.png", "docs/message-unwritable.png",
+           "docs/window-battery-low.png", "docs/window-installed.png", "docs/window-running.png",
+           "docs/window-slept.png", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
 # What the .deb puts on the system.
-INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop", "usr/share/applications/tavrel-samenvoegen.desktop",
+INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
+             "usr/share/applications/tavrel-samenvoegen.desktop",
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
              "usr/share/doc/tavrel/handleiding.html", "usr/share/doc/tavrel/changelog.gz",
              "usr/share/doc/tavrel/copyright",

@@ -99,7 +99,8 @@ class Merge(unittest.TestCase):
 
     def test_open_lines_walked_by_keyboard_and_saved(self):
         before = files(self.folder)
-        with self.merge_window(shown_path(os.path.join(self.folder, "finish.txt")), shown_path(self.chute_path)) as race:
+        line = shown_path(os.path.join(self.folder, "finish.txt"))
+        with self.merge_window(line, shown_path(self.chute_path)) as race:
             self.decide_every_line(race)
             race.key("ctrl+s")
             race.answer(QUESTION_TITLE, "Return")  # what was written
