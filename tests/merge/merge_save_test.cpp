@@ -194,7 +194,7 @@ TEST_F(SaveMergeTest, AFolderThatCannotBeWrittenGetsNothing) {
 // merge made it, whole, and never a kept original that differs from the old.
 TEST(SaveMergePowerCut, LeavesTheOldOrTheNewFinishFile) {
     const std::string kFolder = "/race";
-    PowerCutFileSystem fs{PowerCutFileSystem::Disk{{kFolder}, {{kFolder + "/finish.txt", kOldFinish}}}};
+    PowerCutFileSystem fs{PowerCutFileSystem::Disk{{kFolder}, {{JoinPath(kFolder, "finish.txt"), kOldFinish}}}};
     testing::FakeClock clock;
     clock.now = At(17, 30, 0);
     const std::string newFinish =
@@ -203,12 +203,12 @@ TEST(SaveMergePowerCut, LeavesTheOldOrTheNewFinishFile) {
     std::size_t states = 0;
     const auto check = [&](std::string_view call, const std::string& path) {
         states += fs.ForEachCutState([&](const PowerCutFileSystem::Disk& disk) {
-            const auto finish = disk.files.find(kFolder + "/finish.txt");
+            const auto finish = disk.files.find(JoinPath(kFolder, "finish.txt"));
             ASSERT_NE(finish, disk.files.end()) << "finish.txt gone at " << call << " " << path;
             EXPECT_TRUE(finish->second == kOldFinish || finish->second == newFinish)
                 << "at " << call << " " << path << ": " << finish->second;
             seen.insert(finish->second);
-            const auto kept = disk.files.find(kFolder + "/finish-voor-samenvoegen-20270103-173000.txt");
+            const auto kept = disk.files.find(JoinPath(kFolder, "finish-voor-samenvoegen-20270103-173000.txt"));
             if (kept != disk.files.end() && finish->second == newFinish) {
                 EXPECT_EQ(kept->second, kOldFinish);
             }
@@ -220,7 +220,7 @@ TEST(SaveMergePowerCut, LeavesTheOldOrTheNewFinishFile) {
     check("after the save", kFolder);
     EXPECT_EQ(seen, (std::set<std::string>{kOldFinish, newFinish}));
     EXPECT_GT(states, 10u);
-    EXPECT_EQ(fs.Live().files.at(kFolder + "/finish-voor-samenvoegen-20270103-173000.txt"), kOldFinish);
+    EXPECT_EQ(fs.Live().files.at(JoinPath(kFolder, "finish-voor-samenvoegen-20270103-173000.txt")), kOldFinish);
 }
 
 }  // namespace
