@@ -208,8 +208,7 @@ double Median(std::vector<double>& values) {
 
 }  // namespace
 
-std::vector<double> FindDelays(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute,
-                               const Options& options) {
+DelayCurve FindDelays(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute, const Options& options) {
     RequireDelaysInRange(line, chute, options);
     const std::vector<Step> steps = Align(line, chute, options);
     std::vector<double> times, delays;
@@ -218,10 +217,11 @@ std::vector<double> FindDelays(const std::vector<LineRow>& line, const std::vect
         times.push_back(line[step.line].time);
         delays.push_back(chute[step.entry].time - line[step.line].time);
     }
-    std::vector<double> result(line.size());
+    DelayCurve curve;
+    std::vector<double>& result = curve.delay;
+    result.assign(line.size(), 0.0);
     if (times.empty()) {
-        std::fill(result.begin(), result.end(), 0.0);
-        return result;
+        return curve;
     }
     // A robust local line through the pairs within half a minute either side
     // (at least 6 and at most 20 pairs each side): least squares, reweighted
@@ -271,17 +271,17 @@ std::vector<double> FindDelays(const std::vector<LineRow>& line, const std::vect
     for (std::size_t i = 0; i < line.size(); ++i) {
         const double t = line[i].time;
         while (k + 1 < p && times[k + 1] <= t) ++k;
-        if (t <= times[0])
+        if (t <= times[0]) {
             result[i] = smooth[0];
-        else if (k + 1 >= p)
+        } else if (k + 1 >= p) {
             result[i] = smooth[p - 1];
-        else {
+        } else {
             const double span = times[k + 1] - times[k];
             const double x = span > 0 ? (t - times[k]) / span : 0.0;
             result[i] = smooth[k] + x * (smooth[k + 1] - smooth[k]);
         }
     }
-    return result;
+    return curve;
 }
 
 }  // namespace tavrel::merge

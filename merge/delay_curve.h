@@ -14,7 +14,9 @@ namespace tavrel::merge {
 // second), with L's typed bibs as anchors. The alignment looks only at
 // delays from -maxStartApartSeconds to maxDelaySeconds + maxStartApartSeconds.
 // Throws MergeError when C's times are not within those delays of L's.
-std::vector<double> FindDelays(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute,
-                               const Options& options);
+struct DelayCurve {
+    std::vector<double> delay;  // per line of L, seconds
+};
+DelayCurve FindDelays(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute, const Options& options);
 
 }  // namespace tavrel::merge

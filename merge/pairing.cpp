@@ -28,6 +28,12 @@ constexpr double kSameBib = 30.0, kOtherBib = 0.03;
 constexpr double kEmitPower = 0.7;
 constexpr double kStepPower = 1.0;
 constexpr double kRateReach = 10;
+// Where C was behind: the seconds either side in which L's lines and C's
+// entries are counted, the share by which the counts then differ, and the
+// power of its timing evidence there.
+constexpr double kQueueReach = 15;
+constexpr double kQueueShare = 0.3;
+constexpr double kQueueEmitPower = 0.15;
 
 double LogSum(double a, double b) {
     if (a == kNone) return b;
@@ -40,8 +46,9 @@ enum State { kM, kW, kX, kY, kStates };
 
 }  // namespace
 
-Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute,
-                    const std::vector<double>& delays, const Fixed& fixed) {
+Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute, const DelayCurve& curve,
+                    const Fixed& fixed) {
+    const std::vector<double>& delays = curve.delay;
     const int n = static_cast<int>(line.size()), m = static_cast<int>(chute.size());
     // Each line's entries: those within the window around its delay, or the one fixed.
     std::vector<int> first(n), last(n);
@@ -86,6 +93,31 @@ Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow
             log_rate[k] = std::log(std::max(b - a, 1) / (2 * kRateReach + 1));
         }
     }
+    // Per line: whether C was behind there, in a queue that builds or melts:
+    // C then has many fewer or more entries than L has lines around it, and
+    // its times say less of the crossings.
+    std::vector<double> emit_power(n, kEmitPower);
+    std::vector<bool> queued(n, false);
+    {
+        // Counted within C's time span only (less its jitter): before C started and after it stopped it has
+        // no entries at all.
+        std::vector<int> line_times(n), chute_times(m);
+        for (int i = 0; i < n; ++i) line_times[i] = line[i].time;
+        for (int k = 0; k < m; ++k) chute_times[k] = chute[k].time;
+        auto count = [](const std::vector<int>& times, double lo, double hi) {
+            if (hi < lo) return 0;
+            return static_cast<int>(std::upper_bound(times.begin(), times.end(), hi) -
+                                    std::lower_bound(times.begin(), times.end(), lo));
+        };
+        for (int i = 0; i < n && m > 0; ++i) {
+            const double lo = std::max(line[i].time - kQueueReach, chute.front().time - delays[i] + kSigma);
+            const double hi = std::min(line[i].time + kQueueReach, chute.back().time - delays[i] - kSigma);
+            const int nl = count(line_times, std::ceil(lo), std::floor(hi));
+            const int nc = count(chute_times, std::ceil(lo + delays[i]), std::floor(hi + delays[i]));
+            queued[i] = std::abs(nl - nc) > kQueueShare * std::max({nl, nc, 1});
+            if (queued[i]) emit_power[i] = kQueueEmitPower;
+        }
+    }
     // The tempered log chance of line li paired with entry cj.
     auto emit = [&](int li, int cj) {
         if (cj < first[li] || cj > last[li]) return kNone;
@@ -94,7 +126,7 @@ Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow
         const double r = chute[cj].time - line[li].time - delays[li];
         double e = std::log(near * std::exp(-0.5 * r * r / (kSigma * kSigma)) + far) - log_rate[cj];
         if (!line[li].bib.empty()) e += std::log(line[li].bib == chute[cj].bib ? kSameBib : kOtherBib);
-        return kEmitPower * e;
+        return emit_power[li] * e;
     };
     auto step = [](double p) { return kStepPower * std::log(p); };
     const double to_pair = step(1 - kLineAlone - kEntryAlone), to_swap = step(kSwapped);
@@ -168,6 +200,7 @@ Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow
         }
     const double z = B(0, 0, kM);
     Pairing out;
+    out.queued = queued;
     out.byLine.assign(n, {});
     out.lineAlone.assign(n, 0.0);
     out.entryAlone.assign(m, 0.0);

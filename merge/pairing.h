@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "merge/delay_curve.h"
 #include "merge/station_rows.h"
 
 namespace tavrel::merge {
@@ -23,15 +24,19 @@ struct Pairing {
     std::vector<double> lineAlone;            // per L line: the chance it pairs with none
     std::vector<double> entryAlone;           // per entry: the chance no line has it (L missed it)
     std::vector<int> aloneAfter;              // per entry: how many L lines most likely come before it then
+    std::vector<bool> queued;                 // per L line: C was behind there, its times tell less
 };
 
 // The chances of each pairing of L's lines with C's entries, around C's
-// delay after L at each line (`delays`): a pair hidden Markov model of the
+// delay after L at each line (`curve`): a pair hidden Markov model of the
 // two lists in order (a pair, an L line alone, an entry alone, two runners
 // swapped in the chute), tempered so that it is not overconfident, summed
 // over every alignment by forward-backward in a band of some seconds around
-// the delay. An L line without a time of its own pairs with nothing.
-Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute,
-                    const std::vector<double>& delays, const Fixed& fixed);
+// the delay. Where C was behind (a queue in the chute builds or melts: C
+// has many fewer or more entries than L has lines around it), C's times
+// tell less of the crossings, and count less. Where the delay changes fast (a queue in the chute), C's times
+// tell less, and count less. An L line without a time of its own pairs with nothing.
+Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute, const DelayCurve& curve,
+                    const Fixed& fixed);
 
 }  // namespace tavrel::merge

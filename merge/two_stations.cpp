@@ -23,8 +23,9 @@ namespace {
 // How much of a bib's chance a line's own window of a second either side must
 // hold before the bib goes to the line without asking.
 constexpr double kSure = 0.92;
-constexpr double kTypedHolds = 0.5;  // the chance at which C agrees with a bib typed at L
-constexpr double kShown = 0.05;      // the least chance a candidate is shown with
+constexpr double kSureInQueue = 0.995;  // where C was behind
+constexpr double kTypedHolds = 0.5;     // the chance at which C agrees with a bib typed at L
+constexpr double kShown = 0.05;         // the least chance a candidate is shown with
 constexpr int kWindowSeconds = 1;
 constexpr std::size_t kCandidates = 3;
 constexpr int kBracket = 2;  // seconds between L's lines around an added one
@@ -109,13 +110,14 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
     const std::vector<ChuteRow> crows = ChuteRows(chute);
     if (line.lines == chute.lines)
         throw MergeError("Twee keer hetzelfde bestand: kies voor de sluis het bestand van de tweede computer.");
-    const std::vector<double> delays = FindDelays(lrows, crows, options);
+    const DelayCurve curve = FindDelays(lrows, crows, options);
+    const std::vector<double>& delays = curve.delay;
 
     std::unordered_map<int, int> rowOfLine, rowOfEntry;
     for (std::size_t i = 0; i < lrows.size(); ++i) rowOfLine[lrows[i].index] = static_cast<int>(i);
     for (std::size_t k = 0; k < crows.size(); ++k) rowOfEntry[crows[k].index] = static_cast<int>(k);
     const Fixed fixed = FixedByDecisions(lrows, crows, decisions, rowOfLine, rowOfEntry);
-    const Pairing pairing = PairChances(lrows, crows, delays, fixed);
+    const Pairing pairing = PairChances(lrows, crows, curve, fixed);
 
     const std::size_t n = lrows.size(), m = crows.size();
     Work w{lrows, crows, options, {}, {}, {}, {}, std::vector<bool>(m, false), std::vector<bool>(m, false), 0};
@@ -238,7 +240,7 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
             for (const auto& [lj, q] : byEntry[k])
                 if (std::abs(lrows[static_cast<std::size_t>(lj)].time - t) <= kWindowSeconds) mass += q;
             mass /= total + (alone_near ? pairing.entryAlone[k] : 0);
-            if (mass >= kSure) {
+            if (mass >= (pairing.queued[static_cast<std::size_t>(li)] ? kSureInQueue : kSure)) {
                 found.lines.emplace_back(p, li);
                 found.mass = std::max(found.mass, mass);
             }
@@ -290,7 +292,10 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         const bool bracketed =
             after > 0 && after < static_cast<int>(n) &&
             lrows[static_cast<std::size_t>(after)].time - lrows[static_cast<std::size_t>(after - 1)].time <= kBracket;
-        bool place = bracketed && !w.placed.contains(entry.bib) && entriesOf[entry.bib].size() == 1 &&
+        // Where C was behind, an entry without a line is as likely a pairing gone astray.
+        const bool queued = (after > 0 && pairing.queued[static_cast<std::size_t>(after - 1)]) ||
+                            (after < static_cast<int>(n) && pairing.queued[static_cast<std::size_t>(after)]);
+        bool place = bracketed && !queued && !w.placed.contains(entry.bib) && entriesOf[entry.bib].size() == 1 &&
                      Issued(w, entry.bib) && !FarOutside(w, entry.bib);
         // Else its time is too unsure to be scored against the officials' list: the entry stays unused.
         if (!place && !decided_added) continue;
