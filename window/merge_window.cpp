@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -136,7 +138,10 @@ MergeWindow::MergeWindow(MergeSetup setup, QWidget* parent) : QWidget(parent), s
     layout->addWidget(status_);
     layout->addWidget(list_, 1);
     layout->addWidget(keys_);
-    resize(900, 640);
+    // As large as a laptop's screen at 100 % holds; smaller on a smaller or scaled one, whose
+    // work area (without the taskbar) it fits with its frame. The list scrolls; the keys wrap.
+    const QRect room = screen()->availableGeometry();
+    resize(std::min(900, room.width() * 9 / 10), std::min(640, room.height() * 85 / 100));
     ShowHeader();
     list_->setFocus();
 }
