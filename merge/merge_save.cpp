@@ -1,6 +1,7 @@
 #include "merge/merge_save.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -39,7 +40,7 @@ std::string InputText(std::string_view station, const MergeInput& input) {
 }
 
 std::string PercentText(double chance) {
-    return std::to_string(static_cast<int>(std::clamp(chance, 0.0, 1.0) * 100 + 0.5)) + " %";
+    return std::to_string(std::lround(std::clamp(chance, 0.0, 1.0) * 100)) + " %";
 }
 
 // A line of the result as the report names it: its number in the new

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QString>
 
+#include <cmath>
+
 #include "merge/merge_texts.h"
 #include "race/finish_line.h"
 #include "race/time_of_day.h"
@@ -77,7 +79,7 @@ QVariant MergeListModel::data(const QModelIndex& index, int role) const {
                 QString text = QStringLiteral("%1: %2 (%3 %)")
                                    .arg(i + 1)
                                    .arg(QString::fromStdString(candidate.bib))
-                                   .arg(static_cast<int>(candidate.chance * 100 + 0.5));
+                                   .arg(std::lround(candidate.chance * 100));
                 if (index.row() == chosenRow_ && static_cast<int>(i) == chosen_) text = u'[' + text + u']';
                 shown.append(text);
             }

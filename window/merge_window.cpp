@@ -29,7 +29,6 @@ namespace tavrel {
 namespace {
 
 using merge::Decision;
-using merge::Mark;
 using merge::MergedLine;
 
 const QString kTitle = QStringLiteral("Twee posten samenvoegen");
