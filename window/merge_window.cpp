@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,6 +68,15 @@ bool SameLine(const MergedLine& a, const MergedLine& b) {
     return a.lineIndex >= 0 ? a.lineIndex == b.lineIndex : b.lineIndex < 0 && a.chuteIndex == b.chuteIndex;
 }
 
+QString DefaultBibQuestion(QWidget* parent) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Borstnummer"));
+    dialog.setLabelText(QStringLiteral("Borstnummer voor deze regel, bijvoorbeeld van de lijst van de officials:"));
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annuleren"));
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
+}
+
 QString DefaultChooser(QWidget* parent, const QString& title) {
     return QFileDialog::getOpenFileName(parent, title, {},
                                         QStringLiteral("Tekstbestanden (*.txt);;Alle bestanden (*)"));
@@ -78,6 +88,7 @@ MergeWindow::MergeWindow(MergeSetup setup, QWidget* parent) : QWidget(parent), s
     setObjectName(QStringLiteral("frmSamenvoegen"));
     setWindowTitle(kTitle);
     if (!setup_.chooseFile) setup_.chooseFile = DefaultChooser;
+    if (!setup_.askBib) setup_.askBib = DefaultBibQuestion;
     if (!setup_.merge) {
         setup_.merge = [](const merge::Station& line, const merge::Station& chute,
                           const std::vector<Decision>& decisions,
@@ -100,8 +111,8 @@ MergeWindow::MergeWindow(MergeSetup setup, QWidget* parent) : QWidget(parent), s
     keys_->setWordWrap(true);
     keys_->setText(
         QStringLiteral("Spatie: volgende regel om te beslissen (Shift+Spatie: vorige)   \u2191\u2193: andere regel\n"
-                       "1, 2, 3 of \u2190\u2192 en Enter: die kandidaat   G: geen borstnummer   V: valse druk   "
-                       "Backspace: beslissing terug\n"
+                       "1, 2, 3 of \u2190\u2192 en Enter: die kandidaat   B: borstnummer intikken   G: geen "
+                       "borstnummer   V: valse druk   Backspace: beslissing terug\n"
                        "Ctrl+S: opslaan   Ctrl+O: bestand van de sluis kiezen   Ctrl+L: lijst van uitgereikte "
                        "borstnummers   Esc: sluiten zonder op te slaan"));
 
@@ -293,11 +304,39 @@ void MergeWindow::Decide(Decision::Kind kind, int candidate) {
         decision.bib = chosen.bib;
         if (line.lineIndex >= 0) decision.chuteIndex = chosen.chuteIndex;
     }
+    Hold(line, decision);
+}
+
+void MergeWindow::Hold(const MergedLine& line, const Decision& decision) {
     std::erase_if(decisions_, [&](const Decision& made) { return SameLine(made, line); });
     decisions_.push_back(decision);
     Recompute();
     const int next = NextWaiting(CurrentRow(), 1);
     if (next >= 0) SelectRow(next);
+}
+
+void MergeWindow::DecideTyped(const std::string& bib) {
+    const int row = CurrentRow();
+    if (!line_ || row < 0) return;
+    const MergedLine& line = model_->Shown().lines[static_cast<std::size_t>(row)];
+    Decision decision;
+    decision.kind = Decision::Kind::Bib;
+    decision.lineIndex = line.lineIndex;
+    decision.chuteIndex = line.lineIndex < 0 ? line.chuteIndex : -1;
+    decision.bib = bib;
+    Hold(line, decision);
+}
+
+void MergeWindow::AskBib() {
+    if (!line_ || CurrentRow() < 0) return;
+    const QString bib = setup_.askBib(this);
+    if (bib.isEmpty()) return;
+    const bool digits = std::all_of(bib.begin(), bib.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits) {
+        Refuse(QStringLiteral("\"%1\" is geen borstnummer: tik alleen cijfers.").arg(bib));
+        return;
+    }
+    DecideTyped(bib.toStdString());
 }
 
 void MergeWindow::TakeBack() {
@@ -381,6 +420,7 @@ bool MergeWindow::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Enter:
             Decide(Decision::Kind::Bib, model_->ChosenRow() == CurrentRow() ? model_->Chosen() : 0);
             return true;
+        case Qt::Key_B: AskBib(); return true;
         case Qt::Key_G: Decide(Decision::Kind::NoBib); return true;
         case Qt::Key_V: Decide(Decision::Kind::FalsePress); return true;
         case Qt::Key_Backspace: TakeBack(); return true;

@@ -29,6 +29,9 @@ struct MergeSetup {
     // Asks for a file to open with the system's dialog, titled `title`;
     // empty when the operator cancels. Tests put their own answer here.
     std::function<QString(QWidget* parent, const QString& title)> chooseFile;
+    // Asks for a bib typed by the operator (from the officials' paper list);
+    // empty when cancelled. Tests put their own answer here.
+    std::function<QString(QWidget* parent)> askBib;
     // The merge, merge::Merge unless a test puts its own here.
     std::function<merge::Result(const merge::Station&, const merge::Station&, const std::vector<merge::Decision>&,
                                 const merge::Options&)>
@@ -46,6 +49,7 @@ struct MergeSetup {
 //   Space, Shift+Space  the next or the previous line to decide
 //   1, 2, 3           that candidate for the line
 //   Left, Right, Enter  a candidate chosen, then taken
+//   B                 a bib typed for the line (digits only)
 //   G                 "geen borstnummer"
 //   V                 "valse druk"
 //   Backspace         the line's decision taken back
@@ -95,6 +99,12 @@ private:
     // direction), round the end; -1 when there is none.
     int NextWaiting(int row, int direction) const;
     void Decide(merge::Decision::Kind kind, int candidate = -1);
+    // The current line gets `bib`, typed by the operator.
+    void DecideTyped(const std::string& bib);
+    void AskBib();
+    // `decision` in place of any earlier one on `line` (read before the merge
+    // is computed again, which replaces it); then on to the next line to decide.
+    void Hold(const merge::MergedLine& line, const merge::Decision& decision);
     void TakeBack();
     void MoveChosen(int step);
     void Save();

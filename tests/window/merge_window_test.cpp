@@ -85,6 +85,7 @@ private:
     std::unique_ptr<BoxAnswerer> boxes;
     MergeCalls calls;
     QString chosen;  // what the file dialog answers
+    QString typed;   // what the operator types as a bib
 
     void Open(const std::string& raceFolder = {}, bool realMerge = false) {
         MergeSetup setup;
@@ -94,6 +95,7 @@ private:
         setup.linePath = folder->PathOf("finish.txt");
         setup.lineName = "finish.txt";
         setup.chooseFile = [this](QWidget*, const QString&) { return chosen; };
+        setup.askBib = [this](QWidget*) { return typed; };
         if (!realMerge)
             setup.merge = [this](const merge::Station& line, const merge::Station& chute,
                                  const std::vector<Decision>& decisions, const merge::Options& options) {
@@ -195,6 +197,28 @@ private slots:
         // On to the next line to decide.
         QCOMPARE(Row(), 3);
         QCOMPARE(Label("lblStand"), QStringLiteral("vertraging 0:20 \u2192 0:21     nog te beslissen: 1"));
+    }
+
+    void aTypedBib() {
+        OpenBoth();
+        typed = QStringLiteral("245");
+        Key(Qt::Key_B);
+        QCOMPARE(calls.decisions.size(), std::size_t{1});
+        QCOMPARE(int(calls.decisions[0].kind), int(Decision::Kind::Bib));
+        QCOMPARE(calls.decisions[0].lineIndex, 1);
+        QCOMPARE(calls.decisions[0].chuteIndex, -1);
+        QCOMPARE(calls.decisions[0].bib, std::string("245"));
+        QCOMPARE(Cell(1, 2), QStringLiteral("245"));
+        QCOMPARE(Row(), 3);
+        // Not digits: refused; cancelled: nothing.
+        typed = QStringLiteral("24a");
+        boxes->Answer(QStringLiteral("OK"));
+        Key(Qt::Key_B);
+        QCOMPARE(boxes->texts.value(0), QStringLiteral("\"24a\" is geen borstnummer: tik alleen cijfers."));
+        typed.clear();
+        Key(Qt::Key_B);
+        QCOMPARE(calls.decisions.size(), std::size_t{1});
+        QCOMPARE(Cell(3, 3), QStringLiteral("conflict"));
     }
 
     void decisionsHoldAcrossRecomputations() {
