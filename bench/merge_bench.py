@@ -93,24 +93,34 @@ def one(program, work, row, seed):
 
 
 def measure_big(program, work):
+    """The best of five times of one merge of 3000 + 3000 lines, and its peak memory (kB)."""
     folder = os.path.join(work, "big")
     make(folder, 3000, 0.05, None, 1)
     args = [program, os.path.join(folder, "lijn", "finish.txt"), os.path.join(folder, "sluis", "finish.txt"),
             os.path.join(folder, "merged.txt")]
     if shutil.which("taskset"):
         args = ["taskset", "-c", "0,1"] + args
+    # A child's peak as the kernel counts it includes what it held before its exec: that of this
+    # Python process. GNU time, small itself, gives the merge's own.
+    gnu_time = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
     best, peak_kb = None, 0
     for _ in range(5):
         start = time.perf_counter()
         child = subprocess.Popen(args)
         _, status, usage = os.wait4(child.pid, 0)
         spent = time.perf_counter() - start
+        child.returncode = 0
         if status != 0:
             raise SystemExit("the merge of 3000 + 3000 lines failed")
-        child.returncode = 0
         best = spent if best is None else min(best, spent)
-        peak_kb = max(peak_kb, usage.ru_maxrss)  # of the merge alone (taskset execs it)
-    return best, peak_kb
+        peak_kb = max(peak_kb, usage.ru_maxrss)
+    own = False
+    if gnu_time:
+        report = os.path.join(work, "peak.txt")
+        subprocess.run([gnu_time, "-f", "%M", "-o", report] + args, check=True)
+        with open(report) as f:
+            peak_kb, own = int(f.read().split()[-1]), True
+    return best, peak_kb, own
 
 
 def main():
@@ -141,8 +151,9 @@ def main():
             print("%-22s %5.1f / %4.2f / %4.1f       %5.1f / %4.1f / %3.1f        %d%s%s" %
                   (label, m["right"], m["wrong"], m["left"], p["right"], p["wrong"], p["left"], far,
                    "" if lost == 0 else "  L's times lost: %d" % lost, "" if ok else "  NOT REACHED"), flush=True)
-        spent, peak_kb = measure_big(program, work)
-        print("3000 + 3000 lines: %.3f s (best of 5, 2 cores), peak memory %.1f MB" % (spent, peak_kb / 1024.0))
+        spent, peak_kb, own = measure_big(program, work)
+        print("3000 + 3000 lines: %.3f s (best of 5, 2 cores), peak memory %.1f MB%s" %
+              (spent, peak_kb / 1024.0, "" if own else " (at most: with what its launcher held)"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failed else 0

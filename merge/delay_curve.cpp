@@ -224,20 +224,26 @@ DelayCurve FindDelays(const std::vector<LineRow>& line, const std::vector<ChuteR
         return curve;
     }
     // A robust local line through the pairs within half a minute either side
-    // (at least 6 and at most 20 pairs each side): least squares, reweighted
-    // so that pairs far from the line count little.
+    // (at least 6 within two minutes, and at most 20 pairs, each side): least
+    // squares, reweighted so that pairs far from the line count little.
     const std::size_t p = times.size();
     std::vector<double> smooth(p), window;
     constexpr double kReach = 30.0;
     constexpr std::size_t kAtLeast = 6;
+    // But no further than two minutes: where runners are few the delay may change much between them.
+    constexpr double kReachMost = 120.0;
     // At most so many pairs either side, so that the line follows a queue that builds in a burst.
     constexpr std::size_t kAtMost = 20;
     constexpr double kFar = 4.0;  // seconds off the line at which a pair no longer counts
     std::size_t a = 0, b = 0;
     for (std::size_t k = 0; k < p; ++k) {
-        while (a < k && ((times[k] - times[a] > kReach && k - a > kAtLeast) || k - a > kAtMost)) ++a;
+        while (a < k && ((times[k] - times[a] > kReach && k - a > kAtLeast) || k - a > kAtMost ||
+                         times[k] - times[a] > kReachMost))
+            ++a;
         b = std::max(b, k);
-        while (b + 1 < p && ((times[b + 1] - times[k] <= kReach || b < k + kAtLeast) && b + 1 <= k + kAtMost)) ++b;
+        while (b + 1 < p && (times[b + 1] - times[k] <= kReach || b < k + kAtLeast) && b + 1 <= k + kAtMost &&
+               times[b + 1] - times[k] <= kReachMost)
+            ++b;
         window.assign(delays.begin() + static_cast<std::ptrdiff_t>(a),
                       delays.begin() + static_cast<std::ptrdiff_t>(b + 1));
         double level = Median(window), slope = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <limits>
+#include <numbers>
 
 #include "merge/band.h"
 
@@ -34,6 +35,10 @@ constexpr double kRateReach = 10;
 constexpr double kQueueReach = 15;
 constexpr double kQueueShare = 0.3;
 constexpr double kQueueEmitPower = 0.15;
+// The share of L's lines where C was behind from which it is taken to be behind everywhere, and the
+// power of its timing evidence then.
+constexpr double kBehindShare = 0.25;
+constexpr double kBehindEmitPower = 0.3;
 
 double LogSum(double a, double b) {
     if (a == kNone) return b;
@@ -116,6 +121,11 @@ Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow
             const int nc = count(chute_times, std::ceil(lo + delays[i]), std::floor(hi + delays[i]));
             queued[i] = std::abs(nl - nc) > kQueueShare * std::max({nl, nc, 1});
             if (queued[i]) emit_power[i] = kQueueEmitPower;
+        }
+        // A C that is behind this often cannot keep up at all: its times tell less everywhere.
+        if (static_cast<double>(std::count(queued.begin(), queued.end(), true)) > kBehindShare * n) {
+            std::fill(queued.begin(), queued.end(), true);
+            std::fill(emit_power.begin(), emit_power.end(), kBehindEmitPower);
         }
     }
     // The tempered log chance of line li paired with entry cj.

@@ -34,8 +34,9 @@ struct Pairing {
 // over every alignment by forward-backward in a band of some seconds around
 // the delay. Where C was behind (a queue in the chute builds or melts: C
 // has many fewer or more entries than L has lines around it), C's times
-// tell less of the crossings, and count less. Where the delay changes fast (a queue in the chute), C's times
-// tell less, and count less. An L line without a time of its own pairs with nothing.
+// tell less of the crossings, and count less; where that is so for a
+// quarter of the lines, C cannot keep up, and they count less everywhere. Where the delay changes fast (a queue in the
+// chute), C's times tell less, and count less. An L line without a time of its own pairs with nothing.
 Pairing PairChances(const std::vector<LineRow>& line, const std::vector<ChuteRow>& chute, const DelayCurve& curve,
                     const Fixed& fixed);
 

@@ -23,9 +23,9 @@ namespace {
 // How much of a bib's chance a line's own window of a second either side must
 // hold before the bib goes to the line without asking.
 constexpr double kSure = 0.92;
-constexpr double kSureInQueue = 0.995;  // where C was behind
-constexpr double kTypedHolds = 0.5;     // the chance at which C agrees with a bib typed at L
-constexpr double kShown = 0.05;         // the least chance a candidate is shown with
+constexpr double kSureInQueue = 0.98;  // where C was behind
+constexpr double kTypedHolds = 0.5;    // the chance at which C agrees with a bib typed at L
+constexpr double kShown = 0.05;        // the least chance a candidate is shown with
 constexpr int kWindowSeconds = 1;
 constexpr std::size_t kCandidates = 3;
 constexpr int kBracket = 2;  // seconds between L's lines around an added one
@@ -56,7 +56,8 @@ double FarLimit(const std::vector<ChuteRow>& chute) {
     for (const ChuteRow& row : chute)
         if (PlainBib(row.bib)) values.push_back(std::stod(row.bib));
     if (values.size() < 20) return 0;
-    const std::size_t k = values.size() * 99 / 100;
+    // The 95th percentile: a few bibs far outside do not move it.
+    const std::size_t k = values.size() * 95 / 100;
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
     return 1.25 * values[k] + 10;
 }
@@ -277,9 +278,26 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         if (!decided_added && pairing.entryAlone[k] <= 0.5) continue;
         const ChuteRow& entry = crows[k];
         const int after = std::clamp(pairing.aloneAfter[k], 0, static_cast<int>(n));
+        // A line of L without a time of its own just there (a placeholder for a finish missed) may be it:
+        // the operator is asked.
+        if (!decided_added) {
+            MergedLine* placeholder = nullptr;
+            for (const int row : {after - 1, after})
+                if (row >= 0 && row < static_cast<int>(n) && !lrows[static_cast<std::size_t>(row)].timed &&
+                    !w.lines[static_cast<std::size_t>(row)].decided &&
+                    w.lines[static_cast<std::size_t>(row)].bib.empty())
+                    placeholder = &w.lines[static_cast<std::size_t>(row)];
+            if (placeholder != nullptr) {
+                placeholder->mark = Mark::Open;
+                AddCandidate(placeholder->candidates, entry.bib, pairing.entryAlone[k], entry.index);
+                w.used[k] = true;
+                continue;
+            }
+        }
         const double delay =
             delays.empty() ? 0 : delays[static_cast<std::size_t>(std::clamp(after - 1, 0, static_cast<int>(n) - 1))];
         double estimate = entry.time - delay;
+        const double unclamped = estimate;
         if (after > 0)
             estimate = std::max(estimate, static_cast<double>(lrows[static_cast<std::size_t>(after - 1)].time));
         if (after < static_cast<int>(n))
@@ -291,7 +309,8 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
         // The time is sure to a second only between two of L's lines close together.
         const bool bracketed =
             after > 0 && after < static_cast<int>(n) &&
-            lrows[static_cast<std::size_t>(after)].time - lrows[static_cast<std::size_t>(after - 1)].time <= kBracket;
+            lrows[static_cast<std::size_t>(after)].time - lrows[static_cast<std::size_t>(after - 1)].time <= kBracket &&
+            std::fabs(unclamped - estimate) <= kBracket;  // and C's time agrees with that place
         // Where C was behind, an entry without a line is as likely a pairing gone astray.
         const bool queued = (after > 0 && pairing.queued[static_cast<std::size_t>(after - 1)]) ||
                             (after < static_cast<int>(n) && pairing.queued[static_cast<std::size_t>(after)]);
@@ -307,11 +326,8 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
             ml.decided = true;
             place = d->kind == Decision::Kind::Bib && !w.placed.contains(d->bib);
             if (place) ml.bib = d->bib;
-        } else if (place) {
-            ml.bib = entry.bib;
         } else {
-            ml.mark = Mark::Open;
-            AddCandidate(ml.candidates, entry.bib, pairing.entryAlone[k], entry.index);
+            ml.bib = entry.bib;
         }
         if (!ml.bib.empty()) w.placed.insert(ml.bib);
         w.used[k] = true;

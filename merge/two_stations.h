@@ -23,7 +23,8 @@ struct Station {
 Station StationOfText(const std::string& content);
 
 // What a line of the result is:
-//   Confirmed   L typed the bib and C has it at this line's place
+//   Confirmed   L typed the bib, and C has it at this line's place or has
+//               no entry for that runner
 //   FromChute   C's bib, sure enough to be placed
 //   Added       a runner L missed: a line added at an estimated time
 //   Open        not sure: 2-3 candidates for the operator
@@ -60,7 +61,9 @@ struct MergedLine {
 struct Decision {
     enum class Kind { Bib, NoBib, FalsePress };
     Kind kind = Kind::Bib;
-    int lineIndex = -1;   // L's line; -1 with chuteIndex for an added line
+    // L's line; -1 with chuteIndex for a line added for C's entry: Bib adds it
+    // with the bib, NoBib without one, FalsePress adds none.
+    int lineIndex = -1;
     int chuteIndex = -1;  // for Kind::Bib: C's entry of the bib, if it is one of C's (-1: typed)
     std::string bib;      // Kind::Bib
 };
@@ -91,12 +94,14 @@ public:
 // no C entry is used twice, no bib placed twice (a decided bib too: another
 // line proposed it becomes Open); a line L missed is added only when that
 // is more likely than not and its time is sure to a second (between two of
-// L's lines close together), else the entry is left unused. Blank lines are left out; a line that starts
-// with a number but has no readable time is kept in its place. Throws
-// MergeError, whose message says what is wrong, when L or C is no finish
-// file (most of its lines are not finish lines), when L or C has no lines,
-// when both are the same file, and when C's times are not within
-// maxDelaySeconds (plus the STARTs apart) after L's.
+// L's lines close together), else the entry is left unused; where L has a
+// line without a time of its own just there (a placeholder for a finish it
+// missed), that line is open with the entry's bib instead. Blank lines are
+// left out; a line that starts with a number but has no readable time is
+// kept in its place. Throws MergeError, whose message says what is wrong,
+// when L or C is no finish file (most of its lines are not finish lines),
+// when L or C has no lines, when both are the same file, and when C's times
+// are not within maxDelaySeconds (plus the STARTs apart) after L's.
 Result Merge(const Station& line, const Station& chute, const std::vector<Decision>& decisions = {},
              const Options& options = {});
 

@@ -140,6 +140,15 @@ const FaultCase kFaults[] = {
          EXPECT_EQ(placed.line.at(30), "");
          (void)race;
      }},
+    {"C's bib far outside the others' range (a doubled digit)", [](SmallRace& race) { race.chute[20].bib = "3444"; }, 1,
+     [](const SmallRace&, const Result& result) {
+         const auto line = std::find_if(result.lines.begin(), result.lines.end(),
+                                        [](const MergedLine& ml) { return ml.lineIndex == 20; });
+         ASSERT_NE(line, result.lines.end());
+         EXPECT_EQ(line->mark, Mark::Open);
+         ASSERT_FALSE(line->candidates.empty());
+         EXPECT_EQ(line->candidates[0].bib, "3444");
+     }},
     {"C started late", [](SmallRace& race) { race.chute.erase(race.chute.begin(), race.chute.begin() + 6); }, 6,
      nullptr},
     {"C stopped early", [](SmallRace& race) { race.chute.resize(32); }, 8, nullptr},
@@ -162,6 +171,22 @@ const FaultCase kFaults[] = {
          EXPECT_EQ((at - 1)->lineIndex, 11);
          EXPECT_EQ((at + 1)->lineIndex, 13);
          EXPECT_EQ(ResultLines(result)[12], "013  9:59:59");
+     }},
+    {"a placeholder line of L for a runner it missed",
+     [](SmallRace& race) {
+         race.line[12] = {-1, std::string(kPlaceholderLine)};
+     },
+     0,
+     [](const SmallRace& race, const Result& result) {
+         // The runner's bib is offered for it.
+         auto at = std::find_if(result.lines.begin(), result.lines.end(),
+                                [](const MergedLine& ml) { return ml.lineIndex == 12; });
+         ASSERT_NE(at, result.lines.end());
+         EXPECT_EQ(at->mark, Mark::Open);
+         ASSERT_EQ(at->candidates.size(), 1U);
+         EXPECT_EQ(at->candidates[0].bib, race.runners[12].bib);
+         EXPECT_EQ(at->candidates[0].chuteIndex, 12);
+         EXPECT_EQ(result.lines.size(), 40U) << "no line added beside it";
      }},
     {"a line of L without a time",
      [](SmallRace& race) {
@@ -265,6 +290,27 @@ TEST(Merge, ADecisionHoldsAndTheRestIsComputedAroundIt) {
     EXPECT_EQ(lines[15], LineText(16, race.runners[15].crossing, race.runners[15].bib));
     EXPECT_EQ(lines[16], LineText(17, race.runners[16].crossing, race.runners[16].bib));
     EXPECT_EQ(lines[30], LineText(31, race.runners[30].crossing, race.runners[30].bib));
+}
+
+TEST(Merge, TheOperatorAddsALineForARunnerLMissed) {
+    SmallRace race = CleanRace(40);
+    LineMisses(race, 20);
+    const Station line = race.LineStation(), chute = race.ChuteStation();
+    const Decision added{Decision::Kind::Bib, -1, 20, race.runners[20].bib};
+    const Result result = Merge(line, chute, {added});
+    const auto at =
+        std::find_if(result.lines.begin(), result.lines.end(), [](const MergedLine& ml) { return ml.lineIndex < 0; });
+    ASSERT_NE(at, result.lines.end());
+    EXPECT_TRUE(at->decided);
+    EXPECT_EQ(at->chuteIndex, 20);
+    EXPECT_EQ(at->bib, race.runners[20].bib);
+    // Between L's lines of runners 19 and 21, at C's time less the delay.
+    EXPECT_EQ((at - 1)->lineIndex, 19);
+    EXPECT_EQ((at + 1)->lineIndex, 20);
+    ASSERT_TRUE(at->raceTime.has_value());
+    EXPECT_NEAR(*at->raceTime, race.runners[20].crossing, 1);
+    EXPECT_EQ(ResultLines(result).size(), 40U);
+    EXPECT_EQ(ExpectNoWrongBib(race, result), 0);
 }
 
 TEST(Merge, AnOpenLineOffersTheBibsOneSlipFromTheOneTypedAtL) {
