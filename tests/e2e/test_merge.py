@@ -126,14 +126,22 @@ class Merge(unittest.TestCase):
         self.assertIn("de operator: borstnummer ", text)
         self.assertIn("Open gebleven (0):\r\n  geen\r\n", text)
 
-        # A second merge starts from the kept original, and keeps it.
-        done, out = self.proposal(shown_path(os.path.join(self.folder, kept)), shown_path(self.chute_path))
-        self.assertEqual(done.returncode, 0, done.stderr)
+        # A second merge of the folder starts from the kept original, and keeps it.
+        with open(os.path.join(self.folder, "finish.txt"), "rb") as f:
+            first = f.read()
         with self.merge_window(shown_path(self.chute_path)) as race:
-            race.key("Escape")
+            self.decide_every_line(race)
+            race.key("ctrl+s")
+            race.answer(QUESTION_TITLE, "Return")
             self.assertEqual(race.wait_exit(), 0, race.stderr())
+        again = sorted(set(files(self.folder)) - set(after))
+        self.assertEqual(len(again), 3, again)
         with open(os.path.join(self.folder, kept), "rb") as f:
-            self.assertEqual(f.read(), self.line)
+            self.assertEqual(f.read(), self.line, "the earliest kept original stays L's")
+        with open(os.path.join(self.folder, again[0]), "rb") as f:
+            self.assertEqual(f.read(), first, "the first merge's result kept in its turn")
+        with open(os.path.join(self.folder, again[1]), "rb") as f:
+            self.assertIn(f"Lijn (L):  {kept}, ", f.read().decode())
 
     def test_leaving_writes_nothing(self):
         before = contents(self.folder)
