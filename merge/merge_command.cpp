@@ -57,7 +57,9 @@ std::optional<MergeArguments> ReadMergeArguments(const std::vector<std::string>&
 std::optional<std::string> ReadInput(FileSystem& fs, const std::string& path, std::string& error) {
     std::string content;
     if (const std::error_code failed = fs.ReadFile(path, content)) {
-        error = Failed("Lezen", path, failed);
+        // The system's reason for a missing file speaks of a folder.
+        error = failed == std::errc::no_such_file_or_directory ? "Het bestand " + path + " bestaat niet."
+                                                               : Failed("Lezen", path, failed);
         return std::nullopt;
     }
     return content;

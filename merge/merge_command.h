@@ -44,7 +44,8 @@ std::optional<MergeArguments> ReadMergeArguments(const std::vector<std::string>&
 int WriteProposal(FileSystem& fs, const MergeArguments& arguments, std::ostream& messages);
 
 // Reads a whole input file of the merge; nothing, with a Dutch message in
-// `error` that names the file and the reason, when it cannot be read.
+// `error` that names the file and the reason ("Het bestand ... bestaat
+// niet." for a missing one), when it cannot be read.
 std::optional<std::string> ReadInput(FileSystem& fs, const std::string& path, std::string& error);
 
 }  // namespace tavrel::merge

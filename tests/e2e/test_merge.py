@@ -224,7 +224,7 @@ class Merge(unittest.TestCase):
         line = shown_path(os.path.join(self.folder, "finish.txt"))
         rows = [
             ("C empty", [line, shown_path(empty)], "tavrel: "),
-            ("C missing", [line, shown_path(os.path.join(self.stick, "weg.txt"))], "tavrel: Lezen van "),
+            ("C missing", [line, shown_path(os.path.join(self.stick, "weg.txt"))], "tavrel: Het bestand "),
             ("the same file twice", [line, line], "tavrel: "),
         ]
         for name, arguments, message in rows:

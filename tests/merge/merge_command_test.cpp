@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,7 +86,11 @@ TEST_F(WriteProposalTest, BadInputWritesNothingAndSaysWhy) {
     folder.Write("lijn.txt", "001  0:10:00\r\n");
     folder.Write("leeg.txt", "");
     EXPECT_EQ(Write("weg.txt", "lijn.txt", "uit.txt"), 1);
-    EXPECT_TRUE(messages.str().starts_with("tavrel: Lezen van " + folder.PathOf("weg.txt") + " is mislukt: "))
+    EXPECT_EQ(messages.str(), "tavrel: Het bestand " + folder.PathOf("weg.txt") + " bestaat niet.\n");
+    messages.str("");
+    std::filesystem::create_directory(std::filesystem::u8path(folder.PathOf("map.txt")));
+    EXPECT_EQ(Write("lijn.txt", "map.txt", "uit.txt"), 1);
+    EXPECT_TRUE(messages.str().starts_with("tavrel: Lezen van " + folder.PathOf("map.txt") + " is mislukt: "))
         << messages.str();
     messages.str("");
     EXPECT_EQ(Write("lijn.txt", "leeg.txt", "uit.txt"), 1);

@@ -352,7 +352,7 @@ private slots:
                                              << "Twee keer hetzelfde bestand";
         QTest::newRow("C missing") << "weg.txt"
                                    << "-"
-                                   << "Lezen van ";
+                                   << "bestaat niet.";
     }
     void aRefusedInputWritesNothing() {
         QFETCH(QString, chute);
