@@ -384,8 +384,14 @@ Result Merge(const Station& line, const Station& chute, const std::vector<Decisi
             result.lines.push_back(std::move(w.added[order[next++]]));
         if (i < n) result.lines.push_back(std::move(w.lines[i]));
     }
-    for (const MergedLine& ml : result.lines)
+    std::unordered_set<std::string> offered;
+    for (const MergedLine& ml : result.lines) {
         if (ml.mark == Mark::Open || ml.mark == Mark::Conflict) ++result.open;
+        for (const Candidate& c : ml.candidates) offered.insert(c.bib);
+    }
+    for (std::size_t k = 0; k < m; ++k)
+        if (!w.used[k] && !w.placed.contains(crows[k].bib) && !offered.contains(crows[k].bib))
+            result.unplacedEntries.push_back(crows[k].index);
     if (!delays.empty()) {
         const auto [lo, hi] = std::minmax_element(delays.begin(), delays.end());
         result.delayFrom = static_cast<int>(std::lround(*lo));

@@ -80,6 +80,10 @@ struct Result {
     std::vector<MergedLine> lines;   // in L's order, the added lines at their time
     int delayFrom = 0, delayTo = 0;  // C's delay after L found: the least and the most, seconds
     int open = 0;                    // lines still to decide: Open and Conflict
+    // C's entries (indexes into C's lines) whose bib is on no line and offered
+    // for none: most often a runner L missed where the time is too unsure to
+    // add a line, or an entry that is no runner.
+    std::vector<int> unplacedEntries;
 };
 
 // A failure of the merge; what() is a Dutch message for the operator.

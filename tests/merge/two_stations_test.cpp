@@ -86,7 +86,11 @@ void ChuteMisses(SmallRace& race, int r) {
 
 const FaultCase kFaults[] = {
     {"clean", [](SmallRace&) {}, 0, nullptr},
-    {"a miss at the start of L", [](SmallRace& race) { LineMisses(race, 0); }, 1, nullptr},
+    {"a miss at the start of L", [](SmallRace& race) { LineMisses(race, 0); }, 1,
+     [](const SmallRace&, const Result& result) {
+         // No line before it to place it: the entry is told as unplaced.
+         EXPECT_EQ(result.unplacedEntries, std::vector<int>{0});
+     }},
     {"a miss in the middle of L", [](SmallRace& race) { LineMisses(race, 20); }, 2, nullptr},
     {"a miss at the end of L", [](SmallRace& race) { LineMisses(race, 39); }, 1, nullptr},
     {"a miss between two runners a second apart",
@@ -216,6 +220,7 @@ TEST(Merge, FindsTheDelayAndItsDrift) {
     EXPECT_NEAR(result.delayFrom, 100, 1);
     EXPECT_NEAR(result.delayTo, 103, 1);
     EXPECT_EQ(result.open, 0);
+    EXPECT_TRUE(result.unplacedEntries.empty());
 }
 
 TEST(Merge, RefusesWhatItCannotMerge) {
