@@ -86,6 +86,8 @@ std::string_view BibOf(std::string_view line) {
     return bib;
 }
 
+std::string_view WithoutBib(std::string_view line) { return line.substr(0, HeadLength(line)); }
+
 std::optional<int> RaceTimeOf(std::string_view line) { return ParseRaceTime(TimeField(line)); }
 
 bool IsWholeFinishLine(std::string_view line) {
@@ -118,20 +120,9 @@ bool KeepToLineFormat(std::string& line) {
 }
 
 std::string Renumbered(std::string_view line, int n) {
-    std::string result;
-    AppendRenumbered(result, line, n);
+    std::string result(line);
+    SetNumberPart(result, PlaceNumbers(static_cast<std::size_t>(n)).Current());
     return result;
-}
-
-bool SetNumber(std::string& line, int n) {
-    const std::string part = Pad3(n) + std::string(kSeparator);
-    return SetNumberPart(line, part);
-}
-
-void AppendRenumbered(std::string& out, std::string_view line, int n) {
-    out += Pad3(n);
-    out += kSeparator;
-    out += line.substr(NumberPartLength(line));
 }
 
 std::size_t NumberPartLength(std::string_view line) {
@@ -143,6 +134,16 @@ std::size_t NumberPartLength(std::string_view line) {
     const std::size_t numberEnd = line.find(kSeparator);
     if (numberEnd != std::string_view::npos) return numberEnd + kSeparator.size();
     return std::min<std::size_t>(line.size(), 5);
+}
+
+PlaceNumbers::PlaceNumbers(std::size_t first) {
+    std::size_t digit = sizeof text_ - kSeparator.size();
+    do {
+        --digit;
+        text_[digit] = static_cast<char>('0' + first % 10);
+        first /= 10;
+    } while (first > 0 && digit > 0);
+    start_ = std::min(start_, digit);
 }
 
 void PlaceNumbers::Next() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ std::string WithBib(std::string_view line, std::string_view bib);
 // surrounding spaces; empty for a line without a bib or with its bib removed.
 std::string_view BibOf(std::string_view line);
 
+// The line without its bib part: its number, two spaces and its time, as
+// far as BibOf's two spaces; all of it when it has no bib part.
+std::string_view WithoutBib(std::string_view line);
+
 // The line's race time (ParseRaceTime); nothing when its time does not read
 // as one.
 std::optional<int> RaceTimeOf(std::string_view line);
@@ -55,33 +60,37 @@ bool InLineFormat(std::string_view line);
 // as one). Returns whether anything changed.
 bool KeepToLineFormat(std::string& line);
 
-// The line with its number replaced by Pad3(n); everything after the number's
-// two spaces is kept as it is.
-std::string Renumbered(std::string_view line, int n);
-// Renumbered(line, n) in place; false when the line already read so.
-bool SetNumber(std::string& line, int n);
-// Appends Renumbered(line, n) to out.
-void AppendRenumbered(std::string& out, std::string_view line, int n);
+// A renumbering gives each line the number part of its place: the place's
+// number (Pad3) and two spaces, in place of NumberPartLength's characters;
+// everything after them is kept as it is. PlaceNumbers gives the parts of
+// places in turn, SetNumberPart puts one on a line, Renumbered makes one
+// line so.
 
-// The length of what Renumbered replaces: the number and its two spaces, or
-// for a line without two spaces its first five characters.
+// The line with the number part of place n.
+std::string Renumbered(std::string_view line, int n);
+
+// The length of what a renumbering replaces: the number and its two spaces,
+// or for a line without two spaces its first five characters.
 std::size_t NumberPartLength(std::string_view line);
 
-// Pad3(1), Pad3(2), Pad3(3), ... in turn, each with its two spaces, for a
+// The number parts of place `first`, first + 1, ... in turn, for a
 // renumbering of a long list without a division or an allocation per line.
 class PlaceNumbers {
 public:
-    // Pad3(n) + "  " for the current n, which starts at 1.
+    // REQUIRES: 1 <= first < 10^12.
+    explicit PlaceNumbers(std::size_t first = 1);
+
+    // Pad3(n) + "  " for the current place n.
     std::string_view Current() const { return {text_ + start_, sizeof text_ - start_}; }
     void Next();
 
 private:
-    char text_[14] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1', ' ', ' '};
-    std::size_t start_ = sizeof text_ - 5;  // three digits and two spaces
+    char text_[14] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', ' ', ' '};
+    std::size_t start_ = sizeof text_ - 5;  // at least three digits and two spaces
 };
 
 // Sets line's number part to `part` (a PlaceNumbers::Current()); false when
-// it already read so.
+// it already read so, and the line is then untouched.
 bool SetNumberPart(std::string& line, std::string_view part);
 
 // True when line a sorts before line b in the finish list: by sequence number

@@ -101,26 +101,70 @@ void FinishList::SetLine(int index, std::string text) {
 
 // A renumbering changes only the number part of each line, never its bib:
 // the counts stay as they are.
-void FinishList::Renumber() {
-    int first = -1;
-    int last = -1;
-    PlaceNumbers number;
-    for (int i = 0; i < Count(); ++i, number.Next()) {
+void FinishList::RenumberRun(int first, int count, std::size_t place, int (&changed)[2]) {
+    PlaceNumbers number(place);
+    for (int i = first; i < first + count; ++i, number.Next()) {
         if (SetNumberPart(lines_[static_cast<std::size_t>(i)], number.Current())) {
-            if (first == -1) first = i;
-            last = i;
+            if (changed[0] == -1) changed[0] = i;
+            changed[1] = i;
         }
     }
-    if (observer_ != nullptr && first != -1) observer_->LinesReplaced(first, Span(first, last - first + 1));
 }
 
-void FinishList::Apply(const FinishListEdit& edit) {
-    switch (edit.kind) {
-        case FinishListEdit::Kind::Insert: InsertAt(edit.index, edit.line); break;
-        case FinishListEdit::Kind::Remove: RemoveAt(edit.index); break;
-        case FinishListEdit::Kind::Replace: SetLine(edit.index, edit.line); break;
+void FinishList::RenumberedLines(const int (&changed)[2]) {
+    if (observer_ != nullptr && changed[0] != -1) {
+        observer_->LinesReplaced(changed[0], Span(changed[0], changed[1] - changed[0] + 1));
     }
-    if (edit.renumber) Renumber();
+}
+
+void FinishList::Renumber() {
+    int changed[2] = {-1, -1};
+    RenumberRun(0, Count(), 1, changed);
+    RenumberedLines(changed);
+}
+
+// The list's sink of an edit's steps. The lines renumbered before the edit's
+// own line keep their index, those after it move by the line it added or
+// removed, so `changed` holds indexes of the list as it ends.
+class FinishList::Steps {
+public:
+    explicit Steps(FinishList& list) : list_(list) {}
+
+    void Keep(std::size_t first, std::size_t count, std::size_t place) {
+        if (place != 0) list_.RenumberRun(Index(first) + shift_, static_cast<int>(count), place, changed);
+    }
+    void Insert(std::size_t index, const std::string& line, std::size_t place) {
+        list_.InsertAt(Index(index), line);
+        shift_ = 1;
+        Number(index, place);
+    }
+    void Replace(std::size_t index, const std::string& line, std::size_t place) {
+        list_.SetLine(Index(index), line);
+        Number(index, place);
+    }
+    void Remove(std::size_t index) {
+        list_.RemoveAt(Index(index));
+        shift_ = -1;
+    }
+
+    int changed[2] = {-1, -1};
+
+private:
+    static int Index(std::size_t index) { return static_cast<int>(index); }
+    // The edit's own line, at `index` of the list, is renumbered with the
+    // others: told as it came, then in their one replacement.
+    void Number(std::size_t index, std::size_t place) {
+        if (place != 0) list_.RenumberRun(Index(index), 1, place, changed);
+    }
+
+    FinishList& list_;
+    int shift_ = 0;
+};
+
+void FinishList::Apply(const FinishListEdit& edit) {
+    Steps steps(*this);
+    ForEachStep(lines_.size(), edit, steps);
+    RenumberedLines(steps.changed);
 }
 
 void FinishList::MarkUnconfirmed(int index) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "race/bib_counts.h"
+#include "race/finish_list_edit.h"
 #include "race/finish_text.h"
 
 namespace tavrel {
@@ -66,9 +67,11 @@ public:
     // Every line gets the number of its place (1 for the top line), changed
     // in place; the lines that changed are told as one replacement.
     void Renumber();
-    // Makes the edit (finish_text.h) with the operations above: the list
-    // then reads as FinishText(lines before, &edit). REQUIRES: the edit's
-    // index is valid for its kind.
+    // Makes the edit with the operations above, step by step as its one
+    // reading tells (ForEachStep): the list then reads as FinishText(lines
+    // before, &edit). The edit's own line is told as it came; the lines a
+    // renumbering changed, that one included, are told after it as one
+    // replacement. REQUIRES: the edit's index is valid for its kind.
     void Apply(const FinishListEdit& edit);
 
     const std::string& Line(int index) const { return lines_[static_cast<std::size_t>(index)]; }
@@ -98,6 +101,12 @@ public:
     void SetSelection(int index);
 
 private:
+    class Steps;
+    // Lines first .. first + count - 1 get the number parts of places from
+    // `place` on; `changed` widens to those that changed (-1, -1: none yet).
+    void RenumberRun(int first, int count, std::size_t place, int (&changed)[2]);
+    // Tells the observer of the lines `changed`, if any.
+    void RenumberedLines(const int (&changed)[2]);
     void SelectionMoved(int selection);
     // Tells the observer that the repeated bibs changed.
     void RepeatsChanged();

@@ -6,9 +6,10 @@ namespace tavrel {
 
 namespace {
 
-// Whether every line already reads with the number of its place.
-bool NumberedByPlace(std::span<const std::string> lines) {
-    PlaceNumbers number;
+// Whether the lines already read with the numbers of their places, the
+// first at `place`.
+bool NumberedFrom(std::span<const std::string> lines, std::size_t place) {
+    PlaceNumbers number(place);
     for (const std::string_view line : lines) {
         if (line.substr(0, NumberPartLength(line)) != number.Current()) return false;
         number.Next();
@@ -16,11 +17,53 @@ bool NumberedByPlace(std::span<const std::string> lines) {
     return true;
 }
 
+// Counts the lines that an edit's steps leave.
+struct LineCounter {
+    std::size_t lines = 0;
+
+    void Keep(std::size_t /*first*/, std::size_t count, std::size_t /*place*/) { lines += count; }
+    void Insert(std::size_t /*index*/, std::string_view /*line*/, std::size_t /*place*/) { ++lines; }
+    void Replace(std::size_t /*index*/, std::string_view /*line*/, std::size_t /*place*/) { ++lines; }
+    void Remove(std::size_t /*index*/) {}
+};
+
+// What an edit's steps append to the text of the lines before, when they
+// keep every line as it reads and only add one after the last.
+class Growth {
+public:
+    explicit Growth(std::span<const std::string> lines) : lines_(lines) {}
+
+    void Keep(std::size_t first, std::size_t count, std::size_t place) {
+        grows_ = grows_ && (place == 0 || NumberedFrom(lines_.subspan(first, count), place));
+    }
+    void Insert(std::size_t index, std::string_view line, std::size_t place) {
+        if (index != lines_.size()) {
+            grows_ = false;
+            return;
+        }
+        finish_text::AddLine([&](std::string_view piece) { text_ += piece; }, line, place);
+    }
+    void Replace(std::size_t /*index*/, std::string_view /*line*/, std::size_t /*place*/) { grows_ = false; }
+    void Remove(std::size_t /*index*/) { grows_ = false; }
+
+    std::optional<std::string> Text() && {
+        if (!grows_ || text_.empty()) return std::nullopt;
+        return std::move(text_);
+    }
+
+private:
+    std::span<const std::string> lines_;
+    bool grows_ = true;
+    std::string text_;
+};
+
 }  // namespace
 
 std::size_t FinishText::LineCount() const {
-    if (edit_ == nullptr || edit_->kind == FinishListEdit::Kind::Replace) return lines_.size();
-    return edit_->kind == FinishListEdit::Kind::Insert ? lines_.size() + 1 : lines_.size() - 1;
+    if (edit_ == nullptr) return lines_.size();
+    LineCounter counter;
+    ForEachStep(lines_.size(), *edit_, counter);
+    return counter.lines;
 }
 
 std::uint64_t FinishText::Size() const {
@@ -48,24 +91,19 @@ std::optional<std::string> FinishText::After(std::string_view start) const {
 }
 
 std::optional<std::string> FinishText::GrowthOver(std::size_t saved) const {
-    std::string text;
     if (edit_ == nullptr) {
-        for (std::size_t i = saved; i < lines_.size(); ++i) {
-            text += lines_[i];
+        // No edit: the lines past the saved ones are the growth.
+        std::string text;
+        for (const std::string& line : lines_.subspan(saved)) {
+            text += line;
             text += kLineEnd;
         }
-    } else if (edit_->kind == FinishListEdit::Kind::Insert && static_cast<std::size_t>(edit_->index) == lines_.size()) {
-        if (!edit_->renumber) {
-            text = edit_->line;
-        } else if (NumberedByPlace(lines_)) {
-            AppendRenumbered(text, edit_->line, static_cast<int>(lines_.size()) + 1);
-        } else {
-            return std::nullopt;
-        }
-        text += kLineEnd;
+        if (text.empty()) return std::nullopt;
+        return text;
     }
-    if (text.empty()) return std::nullopt;
-    return text;
+    Growth growth(lines_);
+    ForEachStep(lines_.size(), *edit_, growth);
+    return std::move(growth).Text();
 }
 
 bool InListOrder(std::span<const std::string> lines) {

@@ -8,37 +8,20 @@
 #include <string_view>
 
 #include "race/finish_line.h"
+#include "race/finish_list_edit.h"
 
 namespace tavrel {
 
 // The text of a finish file: each finish line followed by CR LF, top to
-// bottom. A change of the finish list is described before it is made, as a
-// FinishListEdit, so that the finish file can take it first
-// (RaceFiles::SaveFinishList) and the list after (FinishList::Apply); the
-// text below of lines with an edit made is the text of the list that Apply
-// makes of the same lines and edit.
+// bottom. The text of lines with an edit made is told by the edit's one
+// reading (ForEachStep), the same that FinishList::Apply makes of it, so it is
+// the text of the list that Apply makes of the same lines and edit.
 
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// One change of the finish list:
-//   Insert   `line` goes in at `index` (0 .. the count of lines); the lines
-//            from there on move down one place.
-//   Remove   line `index` goes.
-//   Replace  line `index` becomes `line`.
-// With `renumber`, every line then gets the number of its place
-// (Renumbered, counting from 1 at the top).
-struct FinishListEdit {
-    enum class Kind { Insert, Remove, Replace };
-
-    Kind kind = Kind::Replace;
-    int index = 0;
-    std::string line;  // unused by Remove
-    bool renumber = false;
-};
-
 // The text of `lines` with `edit` made, or of `lines` as they are for no
 // edit. It refers to both, which must outlive it and stay unchanged.
-// REQUIRES: the edit's index is valid for its kind, as above.
+// REQUIRES: the edit's index is valid for its kind (FinishListEdit).
 class FinishText {
 public:
     explicit FinishText(std::span<const std::string> lines, const FinishListEdit* edit = nullptr)
@@ -76,39 +59,63 @@ private:
 // line sorts (FinishLineLess) after or with the one before it.
 bool InListOrder(std::span<const std::string> lines);
 
+namespace finish_text {
+
+// Hands `line` + CR LF to `add`, with the number part of `place` unless that
+// is 0.
 template <typename Add>
-void FinishText::ForEachPiece(const Add& add) const {
-    if (edit_ == nullptr) {
-        for (const std::string& line : lines_) {
-            add(std::string_view(line));
-            add(kLineEnd);
-        }
-        return;
+void AddLine(const Add& add, std::string_view line, std::size_t place) {
+    if (place != 0) {
+        add(PlaceNumbers(place).Current());
+        line.remove_prefix(NumberPartLength(line));
     }
-    using Kind = FinishListEdit::Kind;
-    const FinishListEdit& edit = *edit_;
-    const auto at = static_cast<std::size_t>(edit.index);
-    PlaceNumbers number;
-    const auto addLine = [&](std::string_view line) {
-        if (edit.renumber) {
-            add(number.Current());
+    add(line);
+    add(kLineEnd);
+}
+
+// The text's sink of an edit's steps: the pieces in order.
+template <typename Add>
+class Pieces {
+public:
+    Pieces(std::span<const std::string> lines, const Add& add) : lines_(lines), add_(add) {}
+
+    void Keep(std::size_t first, std::size_t count, std::size_t place) {
+        const std::span<const std::string> kept = lines_.subspan(first, count);
+        if (place == 0) {
+            for (const std::string& line : kept) {
+                add_(std::string_view(line));
+                add_(kLineEnd);
+            }
+            return;
+        }
+        PlaceNumbers number(place);
+        for (std::string_view line : kept) {
+            add_(number.Current());
             number.Next();
             line.remove_prefix(NumberPartLength(line));
-        }
-        add(line);
-        add(kLineEnd);
-    };
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (i != at) {
-            addLine(lines_[i]);
-        } else if (edit.kind == Kind::Insert) {
-            addLine(edit.line);
-            addLine(lines_[i]);
-        } else if (edit.kind == Kind::Replace) {
-            addLine(edit.line);
+            add_(line);
+            add_(kLineEnd);
         }
     }
-    if (at == lines_.size() && edit.kind == Kind::Insert) addLine(edit.line);
+    void Insert(std::size_t /*index*/, std::string_view line, std::size_t place) { AddLine(add_, line, place); }
+    void Replace(std::size_t /*index*/, std::string_view line, std::size_t place) { AddLine(add_, line, place); }
+    void Remove(std::size_t /*index*/) {}
+
+private:
+    std::span<const std::string> lines_;
+    const Add& add_;
+};
+
+}  // namespace finish_text
+
+template <typename Add>
+void FinishText::ForEachPiece(const Add& add) const {
+    finish_text::Pieces<Add> pieces(lines_, add);
+    if (edit_ == nullptr) {
+        if (!lines_.empty()) pieces.Keep(0, lines_.size(), 0);
+    } else {
+        ForEachStep(lines_.size(), *edit_, pieces);
+    }
 }
 
 }  // namespace tavrel

@@ -117,8 +117,15 @@ void AppendLoaded(std::string& text, std::string_view stamp, int position, std::
 
 std::string SetAside(std::string_view line) { return "AFGEBROKEN_REGEL" + Field("lijn", Quoted(line)); }
 
-std::string Unconfirmed(int position, std::string_view line) {
-    return "ONBEVESTIGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+std::string Unconfirmed(int position, std::string_view line, std::string_view found) {
+    std::string entry = "ONBEVESTIGD" + Field("regel", Number(position)) + Field("lijn", Quoted(line));
+    if (!found.empty()) entry += Field("gevonden", Quoted(found));
+    return entry;
+}
+
+std::string LastLineKept(int position, std::string_view found, std::string_view line) {
+    return std::string(kLastLineKept) + Field("regel", Number(position)) + Field("lijn", Quoted(found)) +
+           Field("nieuw", Quoted(line));
 }
 
 std::string Started(TimeOfDay start, const LocalTime& pressed, std::string_view backup) {

@@ -63,8 +63,14 @@ void AppendLoaded(std::string& text, std::string_view stamp, int position, std::
 // last line as found, left out of the list.
 std::string SetAside(std::string_view line);
 // The line at `position`, loaded as the finish file's last line without a
-// line end: it may be cut inside its bib.
-std::string Unconfirmed(int position, std::string_view line);
+// line end: it may be cut inside its bib. `found` (gevonden, when given):
+// the line as found, when it was loaded without its bib.
+std::string Unconfirmed(int position, std::string_view line, std::string_view found = {});
+// The action of LastLineKept.
+inline constexpr std::string_view kLastLineKept = "AANGEPASTE_REGEL";
+// The finish file's last line, whole with its line end, as found and as
+// loaded at `position`, each character outside the line format a space.
+std::string LastLineKept(int position, std::string_view found, std::string_view line);
 // The start signal; `backup` is the file an old finish list was kept in,
 // empty when there was none. Its field startmoment is the start's full
 // moment, so that a resume knows it whatever the clock did meanwhile:

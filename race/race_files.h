@@ -11,81 +11,13 @@
 #include "race/clock.h"
 #include "race/durable_folder.h"
 #include "race/file_system.h"
+#include "race/finish_file_text.h"
+#include "race/finish_save.h"
 #include "race/finish_text.h"
+#include "race/race_backups.h"
 #include "race/time_of_day.h"
 
 namespace tavrel {
-
-// What the end of a finish file holds besides whole lines, as found by
-// RaceFiles::ReadFinishLines. The program ends every line it writes with CR
-// LF, and a power cut can tear only the append in flight (a rewrite goes
-// through a temporary file): it may leave a prefix of the line, or the file
-// made longer with zeros where the line's bytes never arrived. An editor
-// may leave a UTF-16 file cut inside a character.
-struct FinishFileEnd {
-    // The last line as found when it is such a torn write: it holds anything
-    // but what a finish line may hold (InLineFormat), or it has no line end
-    // and is not a whole finish line (IsWholeFinishLine). It is left out of
-    // the lines read; nothing when there is none.
-    std::optional<std::string> torn;
-    // Whether the last line read has no line end. It is whole, and kept: a
-    // hand-edited file may end so, but so does a write cut inside the bib.
-    bool lastUnended = false;
-};
-
-// A finish file's text as the program reads it: its lines (CR LF or LF
-// endings, trailing spaces kept, a file saved as UTF-16 (Utf16Text) read as
-// its text, a UTF-8 byte-order mark left out), a torn last line left out, an
-// earlier line read as KeepToLineFormat makes it.
-struct FinishFileText {
-    std::vector<std::string> lines;
-    FinishFileEnd end;
-    // Whether the lines leave out or change anything of the text.
-    bool changed = false;
-    // Whether the text is exactly that of the lines as the program writes a
-    // list: each line + CR LF, in list order, nothing left out or changed.
-    bool asWritten = false;
-};
-
-// Reads `content`, the whole of a finish file, as above, into a vector with
-// room for at least `room` lines. Anything is read: a file that holds no
-// finish line gives lines that are none (IsWholeFinishLine tells).
-FinishFileText ReadFinishText(const std::string& content, std::size_t room = 0);
-
-// What the program knows of the finish file since it last read or wrote it,
-// kept without a copy of its text once that text is the list's: the list
-// itself then holds it.
-struct KnownFinishFile {
-    std::optional<FileSystem::Identity> identity;  // nothing: not known
-    // The text as read, when it is not exactly the list's text.
-    std::optional<std::string> text;
-    // Whether `text` holds what the lines read leave out or changed (a torn
-    // last line, bytes outside the line format): it is kept as a backup
-    // before the file is first replaced.
-    bool keep = false;
-    // Else the file is the list's text: so many lines, so many bytes.
-    std::size_t lines = 0;
-    std::uint64_t size = 0;
-};
-
-// How a save of the finish file goes.
-struct FinishSave {
-    // What to keep as a backup before the file changes; empty: nothing.
-    std::string_view backup;
-    // What to append to the file; nothing: the file is replaced whole.
-    std::optional<std::string> append;
-};
-
-// How to save `lines` with `edit` made (none: as they are) over a finish
-// file `known`, which is `found` now when it is no longer that file (empty
-// when gone) and nothing when it still is. Appends only when the file is
-// known and unchanged, and the new text is the old one with more at its end.
-// Keeps a backup of a file changed by someone else unless it holds only what
-// was written here, and of a file read with something the list left out or
-// changed. The backup refers to `known` or `found`.
-// REQUIRES: as RaceFiles::SaveFinishList.
-FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<std::string>& found,
-                            std::span<const std::string> lines, const FinishListEdit* edit);
 
 // The two race files in the program's directory, which carry a race across
 // restarts and hand on its result:
@@ -106,6 +38,12 @@ FinishSave DecideFinishSave(const KnownFinishFile& known, const std::optional<st
 // as "finish-YYYYMMDD-HHMMSS.txt" or "start-YYYYMMDD-HHMMSS.txt", under the
 // time of the clock. A suffix -2, -3, ... keeps a backup from overwriting
 // another.
+//
+// Its parts, each in a file of its own: what both files share
+// (race_files.cpp), the start file (start_file.cpp), the finish file's
+// reading, saves and replacement (finish_file.cpp, with the decision of
+// finish_save.h and the reading of its text of finish_file_text.h), and the
+// backups (race_backups.cpp).
 class RaceFiles {
 public:
     static constexpr std::string_view kStartFileName = "start.txt";
@@ -162,9 +100,11 @@ public:
     // The lines of the finish file, CR LF or LF endings, trailing spaces kept,
     // a file saved as UTF-16 (Utf16Text) read as its text, in a vector with
     // room for at least `room` lines; what else its end holds goes to `tail`,
-    // if given. A torn last line is left out; an earlier line is read as
+    // if given (ReadFinishText). A torn last line is left out, a last line
+    // without its line end is read without its bib, any other line as
     // KeepToLineFormat makes it. Either way the file as found is kept as a
-    // backup when the first save replaces it. Reading changes nothing.
+    // backup when the first save replaces it. Throws when the file is
+    // missing or cannot be read. Reading changes nothing.
     std::vector<std::string> ReadFinishLines(std::size_t room = 0, FinishFileEnd* tail = nullptr);
 
     // Whether the file is still the one last read or written here: the same
@@ -178,6 +118,10 @@ public:
     std::string FinishFilePath() const { return folder_.PathOf(kFinishFileName); }
 
 private:
+    // The stems of the race files' backups.
+    static constexpr std::string_view kStartStem = "start";
+    static constexpr std::string_view kFinishStem = "finish";
+
     // What the program last read from or wrote to the start file; nothing
     // before it has, or once someone else changed the file.
     struct Known {
@@ -222,13 +166,5 @@ private:
     Known start_;
     KnownFinishFile finish_;
 };
-
-// The file's text without the UTF-8 byte-order mark an editor may have put
-// before it.
-std::string_view WithoutByteOrderMark(std::string_view content);
-
-// "finish-20261222-093000.txt" for stem "finish" on 22 Dec 2026 at 9:30:00;
-// suffix 2 gives "finish-20261222-093000-2.txt", for when that name is taken.
-std::string BackupFileName(std::string_view stem, const LocalTime& time, int suffix = 1);
 
 }  // namespace tavrel

@@ -103,8 +103,17 @@ void StoredRace::JournalResume(RaceJournal& journal) {
     journal.WriteLoaded(journal::Resumed(start_, list_.Count(), days_, source_), list_.Lines());
     std::vector<std::string> after;
     if (end_.torn) after.push_back(journal::SetAside(*end_.torn));
+    if (end_.lastAsFound && !end_.lastUnended) {
+        // The list's order may have put the file's last line elsewhere.
+        std::string kept = *end_.lastAsFound;
+        KeepToLineFormat(kept);
+        int line = list_.Count() - 1;
+        while (line >= 0 && list_.Line(line) != kept) --line;
+        if (line != -1) after.push_back(journal::LastLineKept(line + 1, *end_.lastAsFound, kept));
+    }
     if (const int line = list_.UnconfirmedLine(); line != -1) {
-        after.push_back(journal::Unconfirmed(line + 1, list_.Line(line)));
+        const std::string_view found = end_.lastUnended && end_.lastAsFound ? *end_.lastAsFound : std::string_view();
+        after.push_back(journal::Unconfirmed(line + 1, list_.Line(line), found));
     }
     if (!after.empty()) journal.Write(after);
 }

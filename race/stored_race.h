@@ -16,7 +16,7 @@ namespace tavrel {
 // of its finish file, loaded into the finish list with the last line
 // selected. A torn last line of the finish file (FinishFileEnd) is left out
 // of the list, and a whole last line without its line end is Unconfirmed
-// there.
+// there, without its bib.
 //
 // It may be read while the start-up question is open (ReadAhead), so that
 // the window lays out the list meanwhile; nothing on disk changes. The answer
@@ -63,7 +63,8 @@ public:
 
     // Writes the record of the resume (journal_lines.h: HERVAT and, for a
     // started race, a GELADEN line per line of the list, then what was left
-    // out or is unconfirmed) if it is due, and then never again.
+    // out, changed or is unconfirmed of the file's last line) if it is due,
+    // and then never again.
     // REQUIRES: the list is still as taken.
     void JournalResume(RaceJournal& journal);
 

@@ -12,10 +12,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "drill_race.h"
+#include "race/finish_line.h"
 #include "race/os/os.h"
 #include "support/fakes.h"
 
@@ -93,8 +95,45 @@ Reference RunInProcess(unsigned seed) {
     return reference;
 }
 
+// The page of the file system's cache: a kill during the one write() of an
+// append that crosses a page can leave the file cut at the page, the line in
+// flight without its line end.
+constexpr std::size_t kPage = 4096;
+
+// Whether `finish` is `after`, an append onto `before`, cut at a page inside
+// the appended line.
+bool CutAtAPage(const std::string& finish, const std::string& before, const std::string& after) {
+    return finish.size() % kPage == 0 && finish.size() > before.size() && finish.size() < after.size() &&
+           finish.starts_with(before) && after.starts_with(finish);
+}
+
+// The finish file with its last line as a restart loads that line when it
+// has no line end: its number and time, without its bib.
+std::string WithoutLastBib(const std::string& file) {
+    const std::size_t last = file.rfind('\n', file.size() - 2) + 1;  // npos + 1: the first line
+    const std::string_view line = std::string_view(file).substr(last, file.size() - 2 - last);
+    return file.substr(0, last) + std::string(WithoutBib(line)) + "\r\n";
+}
+
+// The list the driver printed, each line + CR LF, as the finish file holds it.
+std::string LoadedList(const Outcome& resumed) {
+    std::string loaded;
+    for (char c : resumed.output) loaded += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return loaded;
+}
+
+// A restart on a finish file cut inside the append that makes `after` of
+// `before` loads the list before, when the piece is no whole line, or the
+// list after without the new line's bib, which the piece may have cut.
+void ExpectResumedAsBeforeOrAfterWithoutTheBib(const std::string& loaded, const std::string& before,
+                                               const std::string& after) {
+    EXPECT_TRUE(loaded == before || loaded == WithoutLastBib(after))
+        << "loaded " << ::testing::PrintToString(loaded) << ",\nbefore " << ::testing::PrintToString(before)
+        << ",\nafter " << ::testing::PrintToString(after);
+}
+
 TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
-    int kills = 0, cutMidAction = 0, temporariesLeft = 0;
+    int kills = 0, cutMidAction = 0, temporariesLeft = 0, cutAtAPage = 0;
     for (const unsigned seed : kSeeds) {
         const Reference reference = RunInProcess(seed);
         ASSERT_EQ(reference.finishFiles.size(), static_cast<std::size_t>(kActions + 1));
@@ -121,13 +160,17 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
             const std::optional<std::string> finish = dir.Read("finish.txt");
             const std::optional<std::string> start = dir.Read("start.txt");
 
+            bool cut = false;
             if (done >= 0) {
                 EXPECT_EQ(start, reference.startFile);
                 ASSERT_TRUE(finish);
                 const bool before = *finish == reference.finishFiles[done];
                 const bool after = done < kActions && *finish == reference.finishFiles[done + 1];
+                cut = !before && done < kActions &&
+                      CutAtAPage(*finish, reference.finishFiles[done], reference.finishFiles[done + 1]);
+                cutAtAPage += cut ? 1 : 0;
                 // Escaped, so that a difference in line ends or blanks shows.
-                ASSERT_TRUE(before || after)
+                ASSERT_TRUE(before || after || cut)
                     << "after action " << done << " the finish file holds " << ::testing::PrintToString(*finish)
                     << ",\nbefore the next action " << ::testing::PrintToString(reference.finishFiles[done])
                     << (done < kActions ? ",\nafter it " + ::testing::PrintToString(reference.finishFiles[done + 1])
@@ -135,7 +178,7 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
                 // Cut inside the next action, as the files show: its rewrite
                 // begun (the temporary file is there), or its change on disk
                 // before the driver could report it.
-                const bool begun = dir.Read("tavrel.tmp").has_value() || (after && !before);
+                const bool begun = dir.Read("tavrel.tmp").has_value() || (after && !before) || cut;
                 if (WIFSIGNALED(killed.status) && done < kActions && begun) ++cutMidAction;
             } else {
                 // Cut before START was complete: no race, or a started one with no finishes.
@@ -154,18 +197,62 @@ TEST(CrashDrill, EveryKillLeavesTheFilesAsBeforeOrAfterTheActionThatWasCut) {
             const Outcome resumed = RunDriver({"resume", dir.Path()});
             if (start->empty()) continue;
             ASSERT_EQ(resumed.status, 0);
-            std::string loaded;
-            for (char c : resumed.output) loaded += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            EXPECT_EQ(loaded, before);
+            if (cut) {
+                ExpectResumedAsBeforeOrAfterWithoutTheBib(LoadedList(resumed), reference.finishFiles[done],
+                                                          reference.finishFiles[done + 1]);
+            } else {
+                EXPECT_EQ(LoadedList(resumed), before);
+            }
             EXPECT_EQ(dir.Read("finish.txt"), before);
             EXPECT_FALSE(dir.Read("tavrel.tmp"));
         }
     }
     std::cout << kills << " kills, " << cutMidAction << " inside an action, " << temporariesLeft
-              << " left a temporary file, removed at the restart\n";
+              << " left a temporary file, removed at the restart, " << cutAtAPage << " cut at a page\n";
     // Kills that all land between actions, before START or after the last
     // action try nothing of what the drill is for.
     EXPECT_GT(cutMidAction, 0) << "no kill landed in the middle of an action";
+}
+
+// The cut a kill leaves only now and then, planted: every append of the
+// scripted races that crosses a page, cut at the page and at every other
+// byte of its line, and every other append of a line with a bib, cut inside
+// the bib. The restart loads the list before or after the append, never a
+// bib the cut may have shortened.
+TEST(CrashDrill, AnAppendCutAtAPageResumesAsBeforeOrAfterWithoutItsBib) {
+    int crossings = 0, cutInsideABib = 0;
+    for (const unsigned seed : kSeeds) {
+        const Reference reference = RunInProcess(seed);
+        for (int done = 0; done < kActions; ++done) {
+            const std::string& before = reference.finishFiles[static_cast<std::size_t>(done)];
+            const std::string& after = reference.finishFiles[static_cast<std::size_t>(done) + 1];
+            if (after.size() <= before.size() || !after.starts_with(before)) continue;
+            const std::size_t page = (before.size() / kPage + 1) * kPage;
+            const std::string_view line =
+                std::string_view(after).substr(before.size(), after.size() - before.size() - 2);
+            const std::size_t bib = before.size() + WithoutBib(line).size() + 2;  // its first digit
+            const bool crosses = page < after.size();
+            crossings += crosses ? 1 : 0;
+            if (!crosses && BibOf(line).empty()) continue;
+            for (std::size_t size = crosses ? before.size() + 1 : bib + 1; size < after.size(); ++size) {
+                const std::string finish = after.substr(0, size);
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", action " + std::to_string(done + 1) + ", cut at " +
+                             std::to_string(size) + (size == page ? ", the page" : ""));
+                ASSERT_EQ(CutAtAPage(finish, before, after), size == page);
+                cutInsideABib += size > bib && size < bib + BibOf(line).size() ? 1 : 0;
+                TempDir dir;
+                dir.Write("start.txt", reference.startFile);
+                dir.Write("finish.txt", finish);
+                const Outcome resumed = RunDriver({"resume", dir.Path()});
+                ASSERT_EQ(resumed.status, 0);
+                ExpectResumedAsBeforeOrAfterWithoutTheBib(LoadedList(resumed), before, after);
+                EXPECT_EQ(dir.Read("finish.txt"), finish) << "a restart changes nothing";
+            }
+        }
+    }
+    std::cout << crossings << " appends across a page, " << cutInsideABib << " cuts inside a bib\n";
+    EXPECT_GT(crossings, 0) << "no append of the scripted races crosses a page";
+    EXPECT_GT(cutInsideABib, 0);
 }
 
 }  // namespace

@@ -34,15 +34,28 @@ WHOLE = re.compile(rb"\d+  \d{1,5}:[0-5]\d:[0-5]\d( *|  .*)", re.DOTALL)
 LINE_FORMAT = re.compile(rb"[0-9 :]*")
 
 
+# A whole finish line's number and time, and the rest after two more spaces.
+HEAD = re.compile(rb"(\d+  \d{1,5}:[0-5]\d:[0-5]\d)  .*", re.DOTALL)
+
+
+def last_line(content):
+    """The finish file's last line, without its line end, and whether it has one."""
+    text = content[len(BOM):] if content.startswith(BOM) else content
+    ended = text.endswith(b"\n")
+    last = (text[:-1] if ended else text).rsplit(b"\n", 1)[-1]
+    return (last[:-1] if last.endswith(b"\r") else last), ended
+
+
 def torn(content):
-    """Whether the last line is torn: a byte outside the line format, or no line end and not whole."""
+    """Whether the last line is torn: without its line end, a byte outside the line format or not whole; with it,
+    a NUL byte where a line's bytes never arrived."""
     text = content[len(BOM):] if content.startswith(BOM) else content
     if not text:
         return False
-    ended = text.endswith(b"\n")
-    last = (text[:-1] if ended else text).rsplit(b"\n", 1)[-1]
-    last = last[:-1] if last.endswith(b"\r") else last
-    return not LINE_FORMAT.fullmatch(last) or (not ended and not WHOLE.fullmatch(last))
+    last, ended = last_line(content)
+    if ended:
+        return b"\0" in last
+    return not LINE_FORMAT.fullmatch(last) or not WHOLE.fullmatch(last)
 
 
 def in_line_format(line):
@@ -74,8 +87,14 @@ def raw_lines(content):
 
 
 def loaded_lines(content):
-    """The lines the program reads from a finish file: raw_lines, each outside the line format read as spaces."""
-    return [in_line_format(line) for line in raw_lines(content)]
+    """The lines the program reads from a finish file: raw_lines, each outside the line format read as spaces, a
+    last line without its line end without its bib."""
+    lines = [in_line_format(line) for line in raw_lines(content)]
+    if lines and not torn(content) and not last_line(content)[1]:
+        head = HEAD.fullmatch(lines[-1])
+        if head:
+            lines[-1] = head.group(1)
+    return lines
 
 
 def numbered(count):
@@ -101,6 +120,10 @@ ROWS = [
     ("finish: zeros at the end", START, FINISH + b"\0" * 14, True),
     ("finish: zeros, then the end of the line", START, FINISH + b"\0" * 7 + b"13:00\r\n", True),
     ("finish: no line end", START, FINISH + b"003  0:13:00  4", True),
+    ("finish: the bib's spaces, no line end", START, FINISH + b"003  0:13:00  ", True),
+    ("finish: a letter in the last bib", START, FINISH + b"003  0:13:00  24a\r\n", True),
+    ("finish: a word after the last bib", START, FINISH + b"003  0:13:00  245 DNF\r\n", True),
+    ("finish: a letter in the last bib, no line end", START, FINISH + b"003  0:13:00  24a", True),
     ("finish: torn line end", START, FINISH[:-1], True),
     ("finish: empty lines", START, b"\r\n\r\n" + FINISH + b"\r\n", True),
     ("finish: out of order", START, b"003  0:13:00\r\n001  0:12:07\r\n002  0:12:31  8\r\n", True),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "race/finish_line.h"
 
@@ -61,23 +62,47 @@ TEST(Renumbered, ReplacesTheNumberOnly) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Renumbered(c.line, c.n), c.expected) << c.line << " -> " << c.n;
+        const PlaceNumbers place(static_cast<std::size_t>(c.n));
         std::string inPlace = c.line;
-        EXPECT_EQ(SetNumber(inPlace, c.n), std::string_view(c.line) != c.expected) << c.line << " -> " << c.n;
+        EXPECT_EQ(SetNumberPart(inPlace, place.Current()), std::string_view(c.line) != c.expected)
+            << c.line << " -> " << c.n;
         EXPECT_EQ(inPlace, c.expected) << "in place: " << c.line << " -> " << c.n;
-        std::string appended = "x";
-        AppendRenumbered(appended, c.line, c.n);
-        EXPECT_EQ(appended, "x" + std::string(c.expected)) << "appended: " << c.line << " -> " << c.n;
+        // As the finish file's text puts it together, without a copy of the line.
+        const std::string pieces =
+            std::string(place.Current()) + std::string(std::string_view(c.line).substr(NumberPartLength(c.line)));
+        EXPECT_EQ(pieces, c.expected) << "in pieces: " << c.line << " -> " << c.n;
     }
 }
 
-TEST(SetNumber, LeavesALineAlreadyNumberedSoUntouched) {
+TEST(SetNumberPart, LeavesALineAlreadyNumberedSoUntouched) {
     for (const char* line : {"004  9:59:59", "1000  0:40:00  7", "001  "}) {
         std::string text = line;
         const char* memory = text.data();
-        EXPECT_FALSE(SetNumber(text, std::stoi(line))) << line;
+        EXPECT_FALSE(SetNumberPart(text, PlaceNumbers(static_cast<std::size_t>(std::stoi(line))).Current())) << line;
         EXPECT_EQ(text, line);
         EXPECT_EQ(text.data(), memory);
     }
+}
+
+// The number parts of the places in turn, from any place on, past the
+// widths where a number grows by a digit.
+TEST(PlaceNumbers, GiveEachPlaceItsNumberPartInTurn) {
+    static const struct {
+        std::size_t first;
+        std::vector<std::string_view> parts;
+    } cases[] = {
+        {1, {"001  ", "002  ", "003  "}}, {9, {"009  ", "010  ", "011  "}},
+        {99, {"099  ", "100  "}},         {998, {"998  ", "999  ", "1000  ", "1001  "}},
+        {9999, {"9999  ", "10000  "}},    {30000, {"30000  ", "30001  "}},
+    };
+    for (const auto& c : cases) {
+        PlaceNumbers number(c.first);
+        for (const std::string_view part : c.parts) {
+            EXPECT_EQ(number.Current(), part) << "from " << c.first;
+            number.Next();
+        }
+    }
+    EXPECT_EQ(PlaceNumbers().Current(), "001  ");
 }
 
 TEST(Renumbered, RepeatedRenumberingPilesNothingUp) {
@@ -107,6 +132,25 @@ TEST(BibOf, WhatFollowsTheTime) {
     };
     for (const auto& c : cases) EXPECT_EQ(BibOf(c.line), c.bib) << '"' << c.line << '"';
     EXPECT_EQ(BibOf(WithBib("12", "5")), "5");
+}
+
+// What a last line without its line end keeps: never a bib it may have
+// lost a digit of, nor the two spaces before it.
+TEST(WithoutBib, KeepsTheNumberAndTheTime) {
+    static const struct {
+        const char* line;
+        const char* kept;
+    } cases[] = {
+        {"264  0:08:36  211", "264  0:08:36"},
+        {"264  0:08:36  2", "264  0:08:36"},
+        {"264  0:08:36  ", "264  0:08:36"},
+        {"264  0:08:36", "264  0:08:36"},
+        {"264  0:08:36 ", "264  0:08:36 "},
+        {"1000  12:40:00  7  8", "1000  12:40:00"},
+        {"", ""},
+        {"garbage", "garbage"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutBib(c.line), c.kept) << '"' << c.line << '"';
 }
 
 // The bib counts of a list stay as they are through a renumbering.

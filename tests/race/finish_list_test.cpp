@@ -149,6 +149,62 @@ TEST(FinishList, RenumberTellsOnlyTheChangedLinesAsOneReplacement) {
     }
 }
 
+// An edit is told as its own change, its line as it came, then the lines its
+// renumbering changed, that one included, as one replacement; the selection
+// follows the lines.
+TEST(FinishList, ApplyTellsTheEditThenTheRenumberedLinesAsOne) {
+    using Kind = FinishListEdit::Kind;
+    const std::vector<std::string> four{"001  0:00:01", "002  0:00:02  7", "003  0:00:03", "004  0:00:04"};
+    static const struct {
+        const char* name;
+        FinishListEdit edit;
+        std::vector<std::string> after;
+        int inserts;
+        std::vector<std::pair<int, int>> replaced;
+        int selection;  // of line 3 selected before
+    } cases[] = {
+        {"a placeholder in the middle",
+         {Kind::Insert, 2, "999  9:59:59", true},
+         {"001  0:00:01", "002  0:00:02  7", "003  9:59:59", "004  0:00:03", "005  0:00:04"},
+         1,
+         {{2, 3}},
+         3},
+        {"the top line deleted",
+         {Kind::Remove, 0, {}, true},
+         {"001  0:00:02  7", "002  0:00:03", "003  0:00:04"},
+         0,
+         {{0, 3}},
+         1},
+        {"a bib, renumbered",
+         {Kind::Replace, 1, "007  0:00:02  8", true},
+         {"001  0:00:01", "002  0:00:02  8", "003  0:00:03", "004  0:00:04"},
+         0,
+         {{1, 1}, {1, 1}},
+         2},
+        {"a finish at the end",
+         {Kind::Insert, 4, "005  0:00:05", false},
+         {"001  0:00:01", "002  0:00:02  7", "003  0:00:03", "004  0:00:04", "005  0:00:05"},
+         1,
+         {},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FinishList list;
+        for (const std::string& line : four) list.InsertAt(list.Count(), line);
+        list.SetSelection(2);
+        CountingView view;
+        list.SetObserver(&view);
+        view.mirror.lines = four;
+        list.Apply(c.edit);
+        EXPECT_EQ(list.Lines(), c.after);
+        EXPECT_EQ(view.mirror.lines, c.after);
+        EXPECT_EQ(view.inserts, c.inserts);
+        EXPECT_EQ(view.replaced, c.replaced);
+        EXPECT_EQ(list.Selection(), c.selection);
+    }
+}
+
 // Whether each line's bib stands on another line too, counted afresh.
 std::vector<bool> RepeatedByScan(const FinishList& list) {
     std::vector<bool> repeated(static_cast<std::size_t>(list.Count()));

@@ -351,7 +351,7 @@ private:
                                       const std::optional<std::string>& unended) {
         Lines lines = resumed.lines;
         if (unended) {
-            const auto found = std::find(lines.begin(), lines.end(), *unended);
+            const auto found = std::find(lines.begin(), lines.end(), WithoutBib(*unended));
             if (found != lines.end()) lines.erase(found);
         }
         return std::any_of(acknowledged.begin(), acknowledged.end(), [&](const Disk* each) {
@@ -373,14 +373,19 @@ private:
 
     // A torn last line that holds the number and the time of the line in
     // flight ("001  0:00:41", 12 characters in this race) and no NUL byte is
-    // one of the lines: only its bib may be cut. Any shorter piece is not: not
-    // in the list, not counted, and the next finish gets the number after the
-    // whole lines.
+    // one of the lines, without its bib: the bib may be cut, and none of it
+    // is in the list. Any shorter piece is not: not in the list, not counted,
+    // and the next finish gets the number after the whole lines.
     static bool TornLineKeptOutOfTheList(const std::string& unended, const TornAppend& torn, const Resumed& resumed,
                                          const std::string& finishFile) {
         constexpr std::size_t kNumberAndTime = 12;
-        const bool listed = std::find(resumed.lines.begin(), resumed.lines.end(), unended) != resumed.lines.end();
-        if (!torn.zeros && torn.arrived >= kNumberAndTime) return listed;
+        const auto listedAs = [&](std::string_view line) {
+            return std::find(resumed.lines.begin(), resumed.lines.end(), line) != resumed.lines.end();
+        };
+        const bool listed = listedAs(WithoutBib(unended));
+        if (!torn.zeros && torn.arrived >= kNumberAndTime) {
+            return listed && (WithoutBib(unended) == unended || !listedAs(unended));
+        }
         const auto whole = static_cast<int>(std::count(finishFile.begin(), finishFile.end(), '\n'));
         return !listed && resumed.count == whole && resumed.next.starts_with(Pad3(whole + 1) + "  ");
     }

@@ -269,12 +269,15 @@ TEST_F(RaceFilesTest, FilesSavedAsUtf16AreReadAsTheirText) {
     }
 }
 
-// The end of a file an editor could not save whole, or that a hand edit
-// left: a last line with anything a finish line cannot hold is torn, left
-// out and kept with the file as found; a whole line with blanks after it is
-// whole. Whatever was found, the first save writes digits, spaces, colons
-// and CR LF only.
-TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) {
+// The end of a file that a power cut, an editor that could not save it
+// whole, or a hand edit left. Without its line end, a last line with
+// anything a finish line cannot hold is torn, left out and kept with the
+// file as found, and a whole one is read as its number and time: its bib
+// may have lost a digit. With its line end, the last line was not torn: it
+// is read as an earlier line is, each character outside the line format a
+// space, unless it holds the zeros of bytes that never arrived. Whatever was
+// found, the first save writes digits, spaces, colons and CR LF only.
+TEST_F(RaceFilesTest, TheLastLineIsReadByWhetherItHasItsLineEnd) {
     using Lines = std::vector<std::string>;
     const std::string bibCut = Utf16("001  0:00:01\r\n002  0:00:02  12345678", true);
     const std::string bibCutCrLf = Utf16("001  0:00:01\r\n002  0:00:02  1234567\r\n", true);
@@ -285,6 +288,7 @@ TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) 
         Lines lines;
         std::optional<std::string> torn;
         bool lastUnended;
+        std::optional<std::string> lastAsFound;
         bool kept;  // the file as found is kept as a backup at the first save
     } cases[] = {
         {"UTF-16, an odd last byte inside the bib",
@@ -292,60 +296,119 @@ TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) 
          {"001  0:00:01"},
          "002  0:00:02  1234567\xEF\xBF\xBD",
          false,
+         std::nullopt,
          true},
         {"UTF-16, an odd last byte after the bib's CR",
          bibCutCrLf.substr(0, bibCutCrLf.size() - 1),
          {"001  0:00:01"},
          "002  0:00:02  1234567\r\xEF\xBF\xBD",
          false,
+         std::nullopt,
          true},
         {"UTF-16 big-endian, an odd last byte inside the bib",
          bibCutBig.substr(0, bibCutBig.size() - 1),
          {"001  0:00:01"},
          "002  0:00:02  1234567\xEF\xBF\xBD",
          false,
+         std::nullopt,
          true},
-        {"UTF-16, a lone surrogate in the last line",
+        {"UTF-16, a lone surrogate in the last line, ended",
          Utf16(u"001  0:00:01\r\n002  0:00:02  \xD83C\r\n", true),
-         {"001  0:00:01"},
-         "002  0:00:02  \xEF\xBF\xBD",
+         {"001  0:00:01", "002  0:00:02   "},
+         std::nullopt,
          false,
+         "002  0:00:02  \xEF\xBF\xBD",
          true},
-        {"a letter in the last bib",
+        {"a letter in the last bib, no line end",
          "001  0:00:01\r\n002  0:00:02  12a",
          {"001  0:00:01"},
          "002  0:00:02  12a",
          false,
+         std::nullopt,
+         true},
+        {"a letter in the last bib, ended",
+         "001  0:00:01\r\n002  0:00:02\r\n003  0:07:00  24a\r\n",
+         {"001  0:00:01", "002  0:00:02", "003  0:07:00  24 "},
+         std::nullopt,
+         false,
+         "003  0:07:00  24a",
+         true},
+        {"a word after the last bib, ended",
+         "001  0:00:01\r\n002  0:00:02\r\n003  0:07:00  245 DNF\r\n",
+         {"001  0:00:01", "002  0:00:02", "003  0:07:00  245    "},
+         std::nullopt,
+         false,
+         "003  0:07:00  245 DNF",
+         true},
+        {"a letter in the last bib, LF ended",
+         "001  0:00:01\n002  0:00:02  7b\n",
+         {"001  0:00:01", "002  0:00:02  7 "},
+         std::nullopt,
+         false,
+         "002  0:00:02  7b",
          true},
         {"a tab in the last line, ended",
          "001  0:00:01\r\n002  0:00:02\t\r\n",
-         {"001  0:00:01"},
-         "002  0:00:02\t",
+         {"001  0:00:01", "002  0:00:02 "},
+         std::nullopt,
          false,
+         "002  0:00:02\t",
+         true},
+        {"zeros where the last line's bytes never arrived, its end arrived",
+         std::string("001  0:00:01\r\n\0\0\0\0\0\0\0\0\0\0\0\0  45\r\n", 32),
+         {"001  0:00:01"},
+         std::string(12, '\0') + "  45",
+         false,
+         std::nullopt,
          true},
         {"a blank after the time, no line end",
          "001  0:00:01\r\n002  0:12:31 ",
          {"001  0:00:01", "002  0:12:31 "},
          std::nullopt,
          true,
+         std::nullopt,
          false},
-        {"blanks after the bib, no line end",
-         "001  0:00:01\r\n002  0:12:31  245  ",
-         {"001  0:00:01", "002  0:12:31  245  "},
+        {"a bib, no line end",
+         "001  0:00:01\r\n002  0:12:31  211",
+         {"001  0:00:01", "002  0:12:31"},
          std::nullopt,
          true,
-         false},
+         "002  0:12:31  211",
+         true},
+        {"blanks after the bib, no line end",
+         "001  0:00:01\r\n002  0:12:31  245  ",
+         {"001  0:00:01", "002  0:12:31"},
+         std::nullopt,
+         true,
+         "002  0:12:31  245  ",
+         true},
+        {"the bib's two spaces, no line end",
+         "001  0:00:01\r\n002  0:12:31  ",
+         {"001  0:00:01", "002  0:12:31"},
+         std::nullopt,
+         true,
+         "002  0:12:31  ",
+         true},
+        {"a bib, cut in the line end",
+         "001  0:00:01\r\n002  0:12:31  211\r",
+         {"001  0:00:01", "002  0:12:31"},
+         std::nullopt,
+         true,
+         "002  0:12:31  211",
+         true},
         {"an earlier line edited with a letter",
          "001  0:00:01  2\xC3\xA9\r\n002  0:00:02\r\n",
          {"001  0:00:01  2 ", "002  0:00:02"},
          std::nullopt,
          false,
+         std::nullopt,
          true},
         {"an earlier UTF-16 line with a lone surrogate",
          Utf16(u"001  0:00:01  \xDC00\r\n002  0:00:02\r\n", true),
          {"001  0:00:01   ", "002  0:00:02"},
          std::nullopt,
          false,
+         std::nullopt,
          true},
     };
     const std::string backup = "finish-20261222-100000.txt";
@@ -357,8 +420,9 @@ TEST_F(RaceFilesTest, ALastLineOutsideTheLineFormatIsTornAndTheFileAsFoundKept) 
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(end.torn, c.torn);
         EXPECT_EQ(end.lastUnended, c.lastUnended);
+        EXPECT_EQ(end.lastAsFound, c.lastAsFound);
 
-        lines.emplace_back("003  0:00:03");
+        lines.emplace_back("004  0:00:04");
         files.SaveFinishList(lines);
         const std::string written = dir.Read("finish.txt").value_or("");
         EXPECT_EQ(written, AsFile(lines));
@@ -389,9 +453,13 @@ TEST_F(RaceFilesTest, ReadsFinishFilesAsTheyMayBeFound) {
         {"LF endings", "001  0:00:01\n002  0:00:02\n", {"001  0:00:01", "002  0:00:02"}},
         {"mixed endings", "001  0:00:01\r\n002  0:00:02\n", {"001  0:00:01", "002  0:00:02"}},
         {"torn last line", "001  0:00:01\r\n002  0:0", {"001  0:00:01"}},
-        {"whole last line without its line end",
+        {"whole last line without its line end", "001  0:00:01\r\n002  0:00:02", {"001  0:00:01", "002  0:00:02"}},
+        {"a bib on the last line without its line end",
          "001  0:00:01\r\n002  0:00:02  7",
-         {"001  0:00:01", "002  0:00:02  7"}},
+         {"001  0:00:01", "002  0:00:02"}},
+        {"a letter on the last line, ended",
+         "001  0:00:01\r\n002  0:00:02  7a\r\n",
+         {"001  0:00:01", "002  0:00:02  7 "}},
         {"empty line", "001  0:00:01\r\n\r\n002  0:00:02\r\n", {"001  0:00:01", "", "002  0:00:02"}},
         {"trailing spaces", "001  0:00:01  \r\n", {"001  0:00:01  "}},
         {"odd bytes", std::string("0\0\xff\r1\r\n002  0:00:02\r\n", 21), {"0   1", "002  0:00:02"}},
@@ -457,11 +525,14 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
         const char* name;
         std::string content;
         bool appends;
+        bool keeps = false;  // the file as found is kept as a backup
     } cases[] = {
         {"as the program writes it", "001  0:00:01\r\n002  0:00:02  7\r\n", true},
         {"empty", "", true},
-        {"torn line", "001  0:00:01\r\n002  0:0", false},
-        {"whole last line without its line end", "001  0:00:01\r\n002  0:00:02  7", true},
+        {"torn line", "001  0:00:01\r\n002  0:0", false, true},
+        {"whole last line without its line end", "001  0:00:01\r\n002  0:00:02", true},
+        {"a bib on the last line without its line end", "001  0:00:01\r\n002  0:00:02  7", false, true},
+        {"a letter on the last line, ended", "001  0:00:01\r\n002  0:00:02  7a\r\n", false, true},
         {"lines out of order", "002  0:00:02  7\r\n001  0:00:01\r\n", false},
         {"LF endings", "001  0:00:01\n002  0:00:02\n", false},
         {"byte-order mark",
@@ -473,6 +544,7 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove(FromUtf8(dir.PathOf("finish-20261222-100000.txt")));
         dir.Write("finish.txt", c.content);
         FinishList list;
         list.Load(files.ReadFinishLines());
@@ -485,7 +557,10 @@ TEST_F(RaceFilesTest, TheFirstFinishAfterReadingIsAnAppendOnlyOntoTheListsText) 
             list.Apply(edit);
             EXPECT_EQ(dir.Read("finish.txt"), AsFile(list.Lines()));
             const bool keeps = !kept && dir.Read("finish-20261222-100000.txt").has_value();
-            EXPECT_EQ(keeps, !kept && c.name == std::string("torn line"));
+            EXPECT_EQ(keeps, !kept && c.keeps);
+            if (keeps) {
+                EXPECT_EQ(dir.Read("finish-20261222-100000.txt"), c.content) << "the file as found";
+            }
             EXPECT_EQ(fs.Calls(Op::Rename), (appends ? 0 : 1) + (keeps ? 1 : 0)) << line;
             appends = true;  // from then on the file is the list's text
         }

@@ -301,8 +301,9 @@ TEST_F(Recorder, TheFirstChangeAfterAResumeWritesAHandWrittenFileAsTheList) {
 // where its bytes never arrived. What is left of a line never acknowledged
 // is no finish: it is left out of the list, the count and the numbering,
 // the file as found is kept at the first change, and the journal names it.
-// A whole last line without its line end stays, marked: it may be cut
-// inside its bib.
+// A whole last line without its line end stays, marked and without its bib:
+// it may be cut inside its bib. A last line with its line end was not torn:
+// it stays, each character outside the line format a space, and numbers on.
 TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
     const std::string three = "001  0:10:00  245\r\n002  0:11:40\r\n003  0:13:20  17\r\n";
     const Lines loaded{"001  0:10:00  245", "002  0:11:40", "003  0:13:20  17"};
@@ -310,25 +311,35 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         const char* name;
         std::string tail;     // after the three lines
         const char* kept;     // the last line as loaded; nullptr: set aside
+        bool unconfirmed;     // the line kept is Unconfirmed
+        bool backup;          // the file as found is kept at the first change
         const char* journal;  // what the resume's record says of it
     } cases[] = {
-        {"a run of NUL bytes", std::string(14, '\0'), nullptr,
+        {"a run of NUL bytes", std::string(14, '\0'), nullptr, false, true,
          R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00")"},
-        {"NUL bytes, then the rest of the line", std::string(7, '\0') + "10:01", nullptr,
+        {"NUL bytes, then the rest of the line", std::string(7, '\0') + "10:01", nullptr, false, true,
          R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
-        {"NUL bytes, then the rest of the line and its end", std::string(7, '\0') + "10:01\r\n", nullptr,
+        {"NUL bytes, then the rest of the line and its end", std::string(7, '\0') + "10:01\r\n", nullptr, false, true,
          R"(AFGEBROKEN_REGEL lijn="\x00\x00\x00\x00\x00\x00\x0010:01")"},
-        {"a cut number", "00", nullptr, R"(AFGEBROKEN_REGEL lijn="00")"},
-        {"cut after the number", "004  ", nullptr, R"(AFGEBROKEN_REGEL lijn="004  ")"},
-        {"a cut time", "004  0:", nullptr, R"(AFGEBROKEN_REGEL lijn="004  0:")"},
-        {"cut before the bib", "004  0:15:00 ", "004  0:15:00 ", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00 ")"},
-        {"a bib the line format does not allow", "004  0:15:00  2a", nullptr,
+        {"a cut number", "00", nullptr, false, true, R"(AFGEBROKEN_REGEL lijn="00")"},
+        {"cut after the number", "004  ", nullptr, false, true, R"(AFGEBROKEN_REGEL lijn="004  ")"},
+        {"a cut time", "004  0:", nullptr, false, true, R"(AFGEBROKEN_REGEL lijn="004  0:")"},
+        {"cut before the bib", "004  0:15:00 ", "004  0:15:00 ", true, false,
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00 ")"},
+        {"cut after the bib's spaces", "004  0:15:00  ", "004  0:15:00", true, true,
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00" gevonden="004  0:15:00  ")"},
+        {"a bib the line format does not allow", "004  0:15:00  2a", nullptr, false, true,
          R"(AFGEBROKEN_REGEL lijn="004  0:15:00  2a")"},
-        {"a cut bib", "004  0:15:00  2", "004  0:15:00  2", R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  2")"},
-        {"cut in its line end", "004  0:15:00  245\r", "004  0:15:00  245",
-         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00  245")"},
-        {"a whole line by hand, without its line end", "004  0:15:00", "004  0:15:00",
+        {"a cut bib", "004  0:15:00  2", "004  0:15:00", true, true,
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00" gevonden="004  0:15:00  2")"},
+        {"cut in its line end", "004  0:15:00  245\r", "004  0:15:00", true, true,
+         R"(ONBEVESTIGD regel=4 lijn="004  0:15:00" gevonden="004  0:15:00  245")"},
+        {"a whole line by hand, without its line end", "004  0:15:00", "004  0:15:00", true, false,
          R"(ONBEVESTIGD regel=4 lijn="004  0:15:00")"},
+        {"a letter in a whole last line", "004  0:15:00  24a\r\n", "004  0:15:00  24 ", false, true,
+         R"(AANGEPASTE_REGEL regel=4 lijn="004  0:15:00  24a" nieuw="004  0:15:00  24 ")"},
+        {"a word after the bib of a whole last line", "004  0:15:00  245 DNF\r\n", "004  0:15:00  245    ", false, true,
+         R"(AANGEPASTE_REGEL regel=4 lijn="004  0:15:00  245 DNF" nieuw="004  0:15:00  245    ")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,7 +361,7 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         EXPECT_EQ(display->lines, expected);
         EXPECT_EQ(display->counter, std::to_string(count));
         EXPECT_EQ(recorder->List().Selection(), count - 1);
-        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.kept != nullptr ? 3 : -1);
+        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.unconfirmed ? 3 : -1);
         const std::string record = journal.Read(JournalFileName(dir.Path())).value_or("");
         EXPECT_NE(record.find(" HERVAT start=10:00:00 regels=" + std::to_string(count) + " bron=startbestand\r\n"),
                   std::string::npos)
@@ -366,14 +377,14 @@ TEST_F(Recorder, AResumeLeavesOutWhatAPowerCutTore) {
         EXPECT_EQ(recorder->List().Lines(), after);
         EXPECT_EQ(FinishFile(), ListAsFile());
         EXPECT_EQ(display->counter, std::to_string(count - 1));
-        EXPECT_EQ(dir.Read("finish-20261222-102000.txt"), c.kept != nullptr ? std::nullopt : std::optional(file));
-        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.kept != nullptr ? 2 : -1) << "until the line itself changes";
+        EXPECT_EQ(dir.Read("finish-20261222-102000.txt"), c.backup ? std::optional(file) : std::nullopt);
+        EXPECT_EQ(recorder->List().UnconfirmedLine(), c.unconfirmed ? 2 : -1) << "until the line itself changes";
 
         clock.Set(10, 21, 0);
         recorder->RecordFinish("");
         EXPECT_EQ(recorder->List().Lines().back(), ComposeFinishLine(count, 21 * 60));
         EXPECT_EQ(FinishFile(), ListAsFile());
-        if (c.kept != nullptr) {
+        if (c.unconfirmed) {
             recorder->SelectLine(2);
             recorder->AttachBib("245");
             EXPECT_EQ(recorder->List().UnconfirmedLine(), -1) << "a bib put on it confirms it";
@@ -409,7 +420,7 @@ TEST_F(Recorder, AnUnconfirmedLineStaysSoAcrossRestartsUntilCorrected) {
         Prepare(StartupChoice::Resume);
         ASSERT_EQ(recorder->List().UnconfirmedLine(), 1);
         recorder->RecordFinish("");
-        EXPECT_EQ(FinishFile(), "001  0:10:00\r\n002  0:11:40  2\r\n003  0:20:00\r\n");
+        EXPECT_EQ(FinishFile(), "001  0:10:00\r\n002  0:11:40\r\n003  0:20:00\r\n");
         if (c.select != -1) {
             recorder->SelectLine(c.select);
             if (c.remove) {
