@@ -150,9 +150,20 @@ std::string MergeReport(const MergeInput& line, const MergeInput& chute, const R
         if (lines.empty()) add("  geen");
         for (const std::string& text : lines) add(text);
     };
+    // C's entries that the result gives to no line: to look up on the
+    // officials' list.
+    const Station chuteLines = StationOfText(chute.content);
+    std::vector<std::string> unplaced;
+    for (const int entry : result.unplacedEntries) {
+        if (entry >= 0 && static_cast<std::size_t>(entry) < chuteLines.lines.size()) {
+            unplaced.push_back("  C regel " + std::to_string(entry + 1) + ": " +
+                               chuteLines.lines[static_cast<std::size_t>(entry)]);
+        }
+    }
     section("Niet zeker, en wat besliste", unsure);
     section("Toegevoegd", added);
     section("Open gebleven", open);
+    section("Van C op geen enkele regel", unplaced);
     return report;
 }
 

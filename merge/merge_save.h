@@ -45,7 +45,7 @@ std::optional<std::string> EarliestKeptOriginal(std::span<const std::string> nam
 // inputs with their names, line counts and SHA-256; the copy of C and the
 // kept original by name; the delay found; every line that was not sure with
 // what decided it (the operator, or the proposal); the lines added; the
-// lines left open.
+// lines left open; C's entries on no line (Result::unplacedEntries).
 std::string MergeReport(const MergeInput& line, const MergeInput& chute, const Result& result, const LocalTime& now,
                         const SavedMerge& names);
 

@@ -49,6 +49,7 @@ Result Mixed() {
     falsePress.decided = true;
     result.lines.push_back(falsePress);
     result.open = 1;
+    result.unplacedEntries = {1};
     return result;
 }
 
@@ -115,7 +116,10 @@ TEST(MergeReport, NamesTheInputsAndEveryLineThatWasNotSure) {
         "  regel 003 (toegevoegd)  0:10:04  44\r\n"
         "\r\n"
         "Open gebleven (1):\r\n"
-        "  regel 004 (L regel 3)  0:10:05: kandidaten 58 (60 %), 85 (30 %)\r\n";
+        "  regel 004 (L regel 3)  0:10:05: kandidaten 58 (60 %), 85 (30 %)\r\n"
+        "\r\n"
+        "Van C op geen enkele regel (1):\r\n"
+        "  C regel 2: 002  0:10:21  17\r\n";
     EXPECT_EQ(report, expected);
 }
 
