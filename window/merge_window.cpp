@@ -1,6 +1,7 @@
 #include "window/merge_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -196,9 +197,15 @@ bool MergeWindow::OpenChute(const std::string& chutePath) {
 }
 
 bool MergeWindow::ChooseChute() {
+    if (!decisions_.empty() &&
+        !Ask(this, QStringLiteral("Een ander bestand van de sluis kiezen? Wat je besliste (%1 regels) gaat dan "
+                                  "verloren.")
+                       .arg(decisions_.size()))) {
+        return false;
+    }
     const QString path = setup_.chooseFile(this, QStringLiteral("Het finish.txt van de sluis (C) kiezen"));
     if (path.isEmpty()) return false;
-    return OpenChute(path.toStdString());
+    return OpenChute(QDir::toNativeSeparators(path).toStdString());
 }
 
 bool MergeWindow::OpenIssuedBibs(const std::string& path) {
@@ -208,14 +215,17 @@ bool MergeWindow::OpenIssuedBibs(const std::string& path) {
         Refuse(FromUtf8(error));
         return false;
     }
+    // Each line's bib is the digits it begins with, so that a list saved from
+    // a spreadsheet (a heading, a name after the bib) reads as well.
     std::set<std::string> bibs;
     for (const std::string& line : ReadFinishText(*content).lines) {
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;
-        bibs.insert(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+        const std::size_t end = line.find_first_not_of("0123456789", first);
+        if (end != first) bibs.insert(line.substr(first, end == std::string::npos ? end : end - first));
     }
     if (bibs.empty()) {
-        Refuse(QStringLiteral("De lijst van borstnummers %1 is leeg: geen enkel nummer, één per regel.")
+        Refuse(QStringLiteral("In de lijst van borstnummers %1 staat geen enkel borstnummer: één per regel.")
                    .arg(FromUtf8(path)));
         return false;
     }
@@ -389,7 +399,7 @@ void MergeWindow::Save() {
 
 void MergeWindow::ChooseIssuedBibs() {
     const QString path = setup_.chooseFile(this, QStringLiteral("De lijst van uitgereikte borstnummers kiezen"));
-    if (!path.isEmpty()) OpenIssuedBibs(path.toStdString());
+    if (!path.isEmpty()) OpenIssuedBibs(QDir::toNativeSeparators(path).toStdString());
 }
 
 bool MergeWindow::eventFilter(QObject* watched, QEvent* event) {

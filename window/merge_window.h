@@ -75,10 +75,12 @@ public:
     // Reads L and C (UTF-8 path) and merges them; false, after a message
     // box, when that is refused. The decisions made so far are dropped.
     bool OpenChute(const std::string& chutePath);
-    // C chosen with the dialog, then OpenChute; false when cancelled or refused.
+    // C chosen with the dialog, then OpenChute; false when cancelled or
+    // refused. With decisions made, it asks first.
     bool ChooseChute();
-    // The organiser's list of issued bibs (a text file, one bib a line),
-    // taken into the merge; false, after a message box, when unreadable.
+    // The organiser's list of issued bibs (a text file, one bib a line: the
+    // digits a line begins with), taken into the merge; false, after a
+    // message box, when unreadable or without a bib.
     bool OpenIssuedBibs(const std::string& path);
 
     const merge::Result& Shown() const;

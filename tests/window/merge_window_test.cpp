@@ -414,21 +414,31 @@ private slots:
         chosen.clear();
         Key(Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(List()->model()->rowCount(), 5);
+        // With a decision made, it asks first; "Nee" keeps it.
+        Key(Qt::Key_1);
+        boxes->Answer(QStringLiteral("Nee"));
+        Key(Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(boxes->texts.value(0).startsWith(QStringLiteral("Een ander bestand van de sluis kiezen?")));
+        QCOMPARE(window->Decisions().size(), std::size_t{1});
+        boxes->Answer(QStringLiteral("Ja"));
+        chosen = QString::fromStdString(folder->PathOf("sluis.txt"));
+        Key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window->Decisions().size(), std::size_t{0});
     }
 
     void theListOfIssuedBibsGoesIntoTheMerge() {
         OpenBoth();
-        folder->Write("nummers.txt", "12\r\n 58 \r\n\r\n31\n");
+        folder->Write("nummers.txt", "Borstnummer;Naam\r\n12\r\n 58 \r\n\r\n31\n77;Jan Peeters\r\n");
         chosen = QString::fromStdString(folder->PathOf("nummers.txt"));
         Key(Qt::Key_L, Qt::ControlModifier);
         QVERIFY(calls.options.issuedBibs);
-        QCOMPARE(*calls.options.issuedBibs, (std::set<std::string>{"12", "31", "58"}));
-        QVERIFY(Label("lblBestanden").endsWith(QStringLiteral("\nUitgereikte borstnummers: nummers.txt (3 nummers)")));
-        folder->Write("leeg-lijst.txt", "\r\n  \r\n");
+        QCOMPARE(*calls.options.issuedBibs, (std::set<std::string>{"12", "31", "58", "77"}));
+        QVERIFY(Label("lblBestanden").endsWith(QStringLiteral("\nUitgereikte borstnummers: nummers.txt (4 nummers)")));
+        folder->Write("leeg-lijst.txt", "\r\n  \r\nNaam\r\n");
         boxes->Answer(QStringLiteral("OK"));
         QVERIFY(!window->OpenIssuedBibs(folder->PathOf("leeg-lijst.txt")));
-        QVERIFY(boxes->texts.value(0).contains(QStringLiteral("is leeg")));
-        QCOMPARE(calls.options.issuedBibs->size(), std::size_t{3});
+        QVERIFY(boxes->texts.value(0).contains(QStringLiteral("staat geen enkel borstnummer")));
+        QCOMPARE(calls.options.issuedBibs->size(), std::size_t{4});
     }
 };
 
