@@ -1,6 +1,7 @@
 """Two stations' finish files merged, as the operator does it after the race.
 
-The merge window started with L and C, its open lines walked by keyboard
+The merge window started with L and C (or C chosen in the system's file
+dialog), its open lines walked by keyboard
 and saved: finish.txt replaced, the old one kept beside it with C's copy and
 the report; leaving writes nothing; a kill during the save leaves the old
 finish file or the new one, whole; a race running in the folder keeps the
@@ -142,6 +143,28 @@ class Merge(unittest.TestCase):
             self.assertEqual(f.read(), first, "the first merge's result kept in its turn")
         with open(os.path.join(self.folder, again[1]), "rb") as f:
             self.assertIn(f"Lijn (L):  {kept}, ", f.read().decode())
+
+    def test_c_chosen_with_the_file_dialog(self):
+        # L the folder's own finish.txt; C typed into the system's file dialog, as its path.
+        before = contents(self.folder)
+        with self.merge_window() as race:
+            dialog = race.window("Het finish.txt van de sluis (C) kiezen")
+            race.focus(dialog)
+            race.wait_idle()
+            race.type(shown_path(self.chute_path))
+            race.key("Return")
+            poll("the dialog to close", lambda: not race.display.windows("Het finish.txt van de sluis (C) kiezen"))
+            race.focus(race.main_window)
+            race.wait_idle()
+            self.decide_every_line(race)
+            race.key("ctrl+s")
+            race.answer(QUESTION_TITLE, "Return")
+            self.assertEqual(race.wait_exit(), 0, race.stderr())
+        after = contents(self.folder)
+        copies = [name for name in after if name.startswith("sluis-")]
+        self.assertEqual(len(copies), 1, sorted(after))
+        self.assertEqual(after[copies[0]], self.chute)
+        self.assertNotEqual(after["finish.txt"], before["finish.txt"])
 
     def test_leaving_writes_nothing(self):
         before = contents(self.folder)
