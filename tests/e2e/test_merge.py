@@ -1,9 +1,9 @@
 """Two stations' finish files merged, as the operator does it after the race.
 
 The merge window started with L and C (or C chosen in the system's file
-dialog), its open lines walked by keyboard
-and saved: finish.txt replaced, the old one kept beside it with C's copy and
-the report; leaving writes nothing; a kill during the save leaves the old
+dialog), its open lines walked by keyboard and saved: finish.txt replaced,
+the old one kept beside it with C's copy and the report; leaving writes
+nothing; a kill during the save leaves the old
 finish file or the new one, whole; a race running in the folder keeps the
 window out. And the proposal for scripts (--voorstel), with the exit status
 and message of bad input. Under wine the same, against tavrel.exe.
