@@ -17,8 +17,8 @@ std::string_view MarkWord(Mark mark);
 // a negative one with a minus sign before it.
 std::string DelayText(int seconds);
 
-// The delay found, "vertraging 0:12 → 2:41", from the result's first to its
-// last line.
+// The delay found, "vertraging 0:12 → 2:41": the least and the most delay of
+// C after L.
 std::string DelayRangeText(const Result& result);
 
 // The operator's decision in words: "borstnummer 245", "geen borstnummer",
