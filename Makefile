@@ -95,7 +95,7 @@ WINDOWS_SOURCES = $(shell sed -n 's|^  "file": "$(CURDIR)/\(.*\)",\{0,1\}$$|\1|p
     | grep -v '^build-windows/' | sort -u)
 lint: build
 	clang-format --dry-run --Werror $(SOURCES)
-	git ls-files '*.cpp' ':!*_windows.cpp' ':!tests/e2e/hold_file.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	git ls-files '*.cpp' ':!*_windows.cpp' ':!tests/e2e/hold_file.cpp' ':!app/merge_program.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
 
 lint-windows: windows-configure
 	echo $(WINDOWS_SOURCES) | xargs -P $(JOBS) -n 1 clang-tidy -p build-windows --quiet $(MINGW_TIDY_ARGS)

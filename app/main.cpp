@@ -9,7 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/merge_main.h"
 #include "app/program_icon.h"
+#include "merge/merge_command.h"
 #include "race/data_folder.h"
 #include "race/os/folder_lock.h"
 #include "race/os/os.h"
@@ -27,6 +29,9 @@
 
 int main(int argc, char* argv[]) {
     tavrel::UseOnlyARunningSessionBus();
+    // Two stations' files merged, in a window of its own or none.
+    if (tavrel::merge::AsksForMerge(argc, argv)) return tavrel::RunMerge(argc, argv, 2);
+
     QApplication app(argc, argv);
     // The start-up question is on screen as soon as a bare question box of
     // Qt's would be: what it does not need waits for its answer (below).

@@ -10,7 +10,7 @@ import tempfile
 
 # The parts of the operator's guide, in order.
 OPERATOR_PARTS = ["De dag van de wedstrijd in het kort", "De wedstrijd", "Als er iets misgaat", "Na de wedstrijd",
-                  "De bestanden", "Naar de finishlaptop brengen"]
+                  "Met twee posten", "De bestanden", "Naar de finishlaptop brengen"]
 # Headings of the README's developers' part, which no operator needs.
 DEVELOPER_HEADINGS = ["For developers", "A walk through the code", "Dutch words in the code",
                       "The race journal and the emergency copy", "Building a release"]
@@ -81,8 +81,9 @@ def check(test, page_path):
     style = text[text.find("<style>"):text.find("</style>")]
     test.assertRegex(style, r"code \{[^}]*white-space: pre-wrap;")
 
-    # The window running, the start-up question, after a sleep, the battery low, the unwritable folder.
-    test.assertEqual(len(page.pictures), 5)
+    # The window running, the start-up question, after a sleep, the battery low, the unwritable folder, the
+    # merge window.
+    test.assertEqual(len(page.pictures), 6)
     for picture in page.pictures:
         test.assertTrue(picture.startswith("data:image/png;base64,"), picture[:60])
         test.assertEqual(base64.b64decode(picture.split(",", 1)[1], validate=True)[:8], b"\x89PNG\r\n\x1a\n")

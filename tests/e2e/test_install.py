@@ -24,9 +24,13 @@ VERSION = os.environ.get("TAVREL_VERSION", "")
 SHIPPED = ["Handleiding.html", "LICENSE", "snelkoppeling.sh", "tavrel", "tavrel.svg"]
 # What the .deb puts on the system.
 INSTALLED = ["usr/bin/tavrel", "usr/share/applications/tavrel.desktop",
+             "usr/share/applications/tavrel-samenvoegen.desktop",
              "usr/share/icons/hicolor/scalable/apps/tavrel.svg", "usr/share/man/man1/tavrel.1.gz",
              "usr/share/doc/tavrel/handleiding.html", "usr/share/doc/tavrel/changelog.gz",
              "usr/share/doc/tavrel/copyright"]
+# The menu entries that snelkoppeling.sh writes beside the program.
+ENTRIES = ["tavrel.desktop", "tavrel-samenvoegen.desktop"]
+MERGE_TITLE = "Twee posten samenvoegen"
 # The program needs no session bus, and must not leave one behind.
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 # Where the windows of these tests are saved, when set (make screenshots).
@@ -116,6 +120,16 @@ class Install(unittest.TestCase):
                             found.append(name)
                 return found
             self.assertEqual(len(poll("the folder's journal", journal_of_folder)), 1)
+            os.kill(pid, 9)
+            pid = None
+
+            # The second entry starts the merge window for the same folder.
+            merge_entry = os.path.join(home, ".local/share/applications/tavrel-samenvoegen.desktop")
+            subprocess.run(["desktop-file-validate", merge_entry], check=True)
+            self.assertEqual(desktop_entry(merge_entry)["Name"], MERGE_TITLE)
+            subprocess.run(["gio", "launch", merge_entry], env=launch_env, check=True)
+            poll("the merge window", lambda: display.windows(MERGE_TITLE), 15)
+            pid = int(display.xdotool("getwindowpid", display.windows(MERGE_TITLE)[0]))
         finally:
             if pid:
                 os.kill(pid, 9)
@@ -124,10 +138,13 @@ class Install(unittest.TestCase):
     def test_the_installed_folder_works_wherever_it_is_copied(self):
         installed = os.path.join(self.scratch, "geïnstalleerd")
         subprocess.run(["cmake", "--install", BUILD, "--prefix", installed], check=True, capture_output=True)
-        self.assertEqual(contents(installed), sorted(SHIPPED + ["tavrel.desktop"]))
-        subprocess.run(["desktop-file-validate", os.path.join(installed, "tavrel.desktop")], check=True)
+        self.assertEqual(contents(installed), sorted(SHIPPED + ENTRIES))
+        for name in ENTRIES:
+            subprocess.run(["desktop-file-validate", os.path.join(installed, name)], check=True)
         self.assertEqual(desktop_entry(os.path.join(installed, "tavrel.desktop"))["Exec"],
                          '"' + os.path.join(installed, "tavrel") + '"')
+        self.assertEqual(desktop_entry(os.path.join(installed, "tavrel-samenvoegen.desktop"))["Exec"],
+                         '"' + os.path.join(installed, "tavrel") + '" --samenvoegen')
 
         # On the laptop: folders whose names need quoting and escaping in a
         # desktop entry; a % in the path is written %% in Exec.
@@ -235,6 +252,10 @@ class Install(unittest.TestCase):
         subprocess.run(["desktop-file-validate", menu_entry], check=True)
         entry = desktop_entry(menu_entry)
         self.assertEqual((entry["Exec"], entry["Icon"], entry["X-Tavrel-Version"]), ("tavrel", "tavrel", VERSION))
+        merge_entry = os.path.join(root, "usr/share/applications/tavrel-samenvoegen.desktop")
+        subprocess.run(["desktop-file-validate", merge_entry], check=True)
+        merge = desktop_entry(merge_entry)
+        self.assertEqual((merge["Name"], merge["Exec"], merge["Icon"]), (MERGE_TITLE, "tavrel --samenvoegen", "tavrel"))
 
         # The race folder is "tavrel" in the folder that xdg-user-dir names
         # for DOCUMENTS (the home folder when the user has none), as the guide says.

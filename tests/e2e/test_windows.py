@@ -276,8 +276,8 @@ class Windows(unittest.TestCase):
             name = f"tavrel-{VERSION}-windows"
             shipped = sorted(n for n in names if not n.endswith("/"))
             self.assertEqual(shipped, sorted(f"{name}/{f}" for f in [
-                "tavrel.exe", "Handleiding.html", "LICENSE", "Qt-LGPL-3.0.txt", "Qt-GPL-3.0.txt",
-                "Qt-copyright.txt", "Qt-bron.txt"]))
+                "tavrel.exe", "Twee posten samenvoegen.exe", "Handleiding.html", "LICENSE", "Qt-LGPL-3.0.txt",
+                "Qt-GPL-3.0.txt", "Qt-copyright.txt", "Qt-bron.txt"]))
             with Race(folder=folder, copy=False) as race:
                 race.open("Return")
                 race.key("Return")
@@ -285,6 +285,25 @@ class Windows(unittest.TestCase):
                 race.key("Return")
                 self.assertEqual(len(finish_lines(race.wait_file("finish.txt", lambda c: c.count(b"\r\n") == 1))),
                                  1)
+            # C's finish.txt dropped on "Twee posten samenvoegen.exe": the merge window for that
+            # folder's race; Escape leaves it, writing nothing.
+            stick = os.path.join(scratch, "stick")
+            os.mkdir(stick)
+            with open(os.path.join(stick, "finish.txt"), "wb") as f:
+                f.write(b"001  0:00:20  31\r\n")
+            before = {name: os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)}
+            merge = [*RUNNER, os.path.join(folder, "Twee posten samenvoegen.exe"),
+                     shown_path(os.path.join(stick, "finish.txt"))]
+            with Race(folder=folder, copy=False, launch=merge) as race:
+                race.main_window = race.window("Twee posten samenvoegen")
+                race.focus(race.main_window)
+                race.wait_idle()
+                if race.display.windows("Opgelet"):  # the merge's verdict on this tiny race
+                    race.answer("Opgelet", "Return")
+                race.key("Escape")
+                self.assertEqual(race.wait_exit(), 0, race.stderr())
+            self.assertEqual({name: os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)},
+                             before)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 

@@ -4,7 +4,8 @@
 // (while another program has the keyboard), window-battery-low.png (on
 // battery at 8 %), window-slept.png (after a sleep of 25 minutes, on
 // battery) and window-scaled-150.png (on a 1366x768 screen at 150 %), on
-// screens of the offscreen platform.
+// screens of the offscreen platform; and merge-window.png, the merge of two
+// stations' files of a small race.
 
 #include <QApplication>
 #include <QDir>
@@ -14,11 +15,63 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
+#include "race/finish_line.h"
+#include "race/os/os.h"
 #include "window/fonts.h"
+#include "window/merge_window.h"
 #include "window_fixture.h"
+
+namespace {
+
+// The merge window over a small race of 40 runners: L missed one press
+// and typed a bib now and then, C a few seconds to a minute behind.
+bool SaveMergeWindow(const QString& path) {
+    QTemporaryDir folder;
+    std::string line, chute;
+    int lineNumber = 0, chuteNumber = 0;
+    int time = 31 * 60 + 2;
+    for (int runner = 0; runner < 40; ++runner) {
+        time += 2 + (runner * 7) % 5;
+        const std::string bib = std::to_string(100 + (runner * 37) % 300);
+        if (runner != 17) {
+            line += tavrel::ComposeFinishLine(++lineNumber, time);
+            if (runner % 6 == 2) line += "  " + bib;
+            line += "\r\n";
+        }
+        const int delay = 12 + (runner < 20 ? runner : 40 - runner);
+        chute += tavrel::WithBib(tavrel::ComposeFinishLine(++chuteNumber, time + delay), bib) + "\r\n";
+    }
+    const std::string linePath = QDir(folder.path()).filePath(QStringLiteral("finish.txt")).toStdString();
+    // C as the operator names it, from the race folder: the copy of C's
+    // finish.txt in a folder of its own.
+    QDir(folder.path()).mkdir(QStringLiteral("sluis"));
+    QDir::setCurrent(folder.path());
+    const std::string chutePath = "sluis/finish.txt";
+    std::ofstream(linePath, std::ios::binary) << line;
+    std::ofstream(chutePath, std::ios::binary) << chute;
+
+    tavrel::MergeSetup setup;
+    setup.fs = &tavrel::SystemFileSystem();
+    setup.clock = &tavrel::SystemClock();
+    setup.raceFolder = folder.path().toStdString();
+    setup.linePath = linePath;
+    setup.lineName = "finish.txt";
+    tavrel::MergeWindow window(std::move(setup));
+    window.resize(900, 640);
+    window.show();
+    const bool saved = QTest::qWaitForWindowExposed(&window) && window.OpenChute(chutePath) && window.grab().save(path);
+    QDir::setCurrent(QDir::rootPath());
+    return saved;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TAVREL_SCREENS);
@@ -92,5 +145,6 @@ int main(int argc, char* argv[]) {
                  run.window->grab().save(out.filePath(QStringLiteral("window-scaled-150.png")));
     }
     saved = scaled && saved;
+    saved = SaveMergeWindow(out.filePath(QStringLiteral("merge-window.png"))) && saved;
     return saved ? 0 : 1;
 }
