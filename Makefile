@@ -115,14 +115,16 @@ bench: build
 	python3 bench/window_bench.py build/tavrel build/bench/bare_writer
 	python3 bench/merge_bench.py build/bench/merge_proposal
 
-# docs/*.png: the window rendered offscreen, the installed .deb's start-up question and the
-# archive's message in a folder it may not write, and tavrel.exe's real window under wine.
+# docs/*.png: the window rendered offscreen, the installed .deb's start-up question, and under
+# wine tavrel.exe's message in a folder it may not write (the release zip under Program Files) and
+# its real window.
 screenshots: build windows-configure
 	mkdir -p docs
 	QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: DBUS_SYSTEM_BUS_ADDRESS=disabled: \
 	    ./build/tests/window/screenshots docs
 	TAVREL_SCREENSHOT_DIR=$(CURDIR)/docs ctest --test-dir build -R e2e_install --output-on-failure
-	cmake --build --preset windows -j $(JOBS) --target tavrel
+	cmake --build --preset windows -j $(JOBS) --target tavrel hold_file guide_page
+	TAVREL_SCREENSHOT_DIR=$(CURDIR)/docs ctest --preset windows -R '^e2e_windows$$' --output-on-failure
 	cd tests/e2e && TAVREL_EXECUTABLE=$(CURDIR)/build-windows/tavrel.exe \
 	    TAVREL_WINE_PREFIX=$(CURDIR)/build-windows/wine-screenshot python3 screenshot.py $(CURDIR)/docs/window-windows.png
 

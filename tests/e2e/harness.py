@@ -204,6 +204,22 @@ class Display:
         out = self.xdotool("search", "--all", "--onlyvisible", "--name", f"^{re.escape(title)}$", check=False)
         return [line for line in out.split() if line]
 
+    def save_window(self, wid, path):
+        """The window `wid` with the frame its window manager gave it (if any), as a PNG."""
+        frame = wid
+        while True:
+            tree = subprocess.run(["xwininfo", "-tree", "-id", frame], env=self.env(), check=True,
+                                  capture_output=True, text=True).stdout
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+            if parent == root:
+                break
+            frame = parent
+        dump = subprocess.run(["xwd", "-silent", "-id", frame], env=self.env(), check=True,
+                              capture_output=True).stdout
+        with open(path, "wb") as f:
+            f.write(xwd_to_png(dump))
+
     def bus_daemons(self):
         """The bus daemons started for programs on this display and still running: {pid: name}.
         They carry its DISPLAY and began after its server did: one that an earlier display of the

@@ -14,10 +14,7 @@ own is no concern of this one.
 """
 
 import os
-import re
 import subprocess
-
-from harness import xwd_to_png
 
 USER = 12345
 HOME = "/home/operator"
@@ -119,19 +116,3 @@ def stray_files(scratch):
             found += [shown + os.path.join(root, entry)[len(folder):] for entry in folders + files]
     return sorted(found)
 
-
-def save_window(display, wid, path):
-    """The window `wid` with the frame its window manager gave it, as a PNG."""
-    frame = wid
-    while True:
-        tree = subprocess.run(["xwininfo", "-tree", "-id", frame], env=display.env(), check=True,
-                              capture_output=True, text=True).stdout
-        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
-        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
-        if parent == root:
-            break
-        frame = parent
-    dump = subprocess.run(["xwd", "-silent", "-id", frame], env=display.env(), check=True,
-                          capture_output=True).stdout
-    with open(path, "wb") as f:
-        f.write(xwd_to_png(dump))

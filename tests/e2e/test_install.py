@@ -196,9 +196,7 @@ class Install(unittest.TestCase):
         shown = "/opt/" + os.path.basename(folder)
         launch = installed.as_user(home, [shown + "/tavrel"], shown_in_opt=folder)
         with Race(folder=folder, copy=False, launch=launch, window_manager=True) as race:
-            box = race.window(ERROR_TITLE)
-            if SCREENSHOTS:
-                installed.save_window(race.display, box, os.path.join(SCREENSHOTS, "message-unwritable.png"))
+            race.window(ERROR_TITLE)
             status = race.dismiss_error()
             message = race.stderr()
         self.assertEqual(status, 1, message)
@@ -350,7 +348,7 @@ class Install(unittest.TestCase):
                   window_manager=True) as race:
             box = race.window(QUESTION_TITLE)
             if screenshot and SCREENSHOTS:
-                installed.save_window(race.display, box, os.path.join(SCREENSHOTS, "window-installed.png"))
+                race.display.save_window(box, os.path.join(SCREENSHOTS, "window-installed.png"))
             race.open("Return")
             race.key("Return")
             race.wait_file("start.txt", START_LINE.fullmatch)

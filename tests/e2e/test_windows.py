@@ -27,6 +27,8 @@ VERSION = os.environ.get("TAVREL_VERSION", "")
 HOLD_FILE = os.environ.get("TAVREL_HOLD_FILE", "")
 # The program needs no session bus, and must not leave one behind.
 NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+# Where the windows of these tests are saved, when set (make screenshots).
+SCREENSHOTS = os.environ.get("TAVREL_SCREENSHOT_DIR")
 
 # What a Windows installation has of its own (with the api-ms-win-* API sets); any other DLL would
 # have to ship beside the program.
@@ -197,35 +199,43 @@ class Windows(unittest.TestCase):
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
-    def unpacked_zip(self, scratch):
-        """The release zip, unpacked in `scratch`; returns its archive's names and the program's folder."""
+    def unpacked_zip(self, scratch, laptop=None):
+        """The release zip, made in `scratch` and unpacked in the folder `laptop` (by default one in
+        `scratch` whose name is not plain ASCII and has spaces); returns its archive's names and the
+        program's folder."""
         subprocess.run(["cpack", "-G", "ZIP", "-B", scratch], cwd=BUILD, check=True, capture_output=True)
         name = f"tavrel-{VERSION}-windows"
         self.assertEqual([n for n in os.listdir(scratch) if n.endswith(".zip")], [name + ".zip"])
-        # On the laptop: a folder whose name is not plain ASCII and has spaces.
-        laptop = os.path.join(scratch, "Bureaublad", "finish lijn geïnstalleerd")
+        laptop = laptop or os.path.join(scratch, "Bureaublad", "finish lijn geïnstalleerd")
         with zipfile.ZipFile(os.path.join(scratch, name + ".zip")) as archive:
             archive.extractall(laptop)
             return archive.namelist(), os.path.join(laptop, name)
 
     def test_the_release_zip_in_a_folder_the_program_may_not_write_says_so_and_what_to_do(self):
+        # Unpacked under Program Files, as with an administrator's rights.
         # The tests run as root, whom no folder's modes stop: the folder is
         # mounted read-only, in a mount namespace of the program's own. Wine
         # refuses the write as Windows refuses it in a folder the user may
-        # not write, such as one under Program Files: access denied.
+        # not write: access denied.
         scratch = tempfile.mkdtemp(prefix="tavrel-zip-")
+        name = f"tavrel-{VERSION}-windows"
+        # The prefix is made before the program goes into it: a prefix made anew starts empty.
+        subprocess.run(RUNNER, env=dict(os.environ, **NO_BUS), check=True, timeout=300)
+        programs = os.path.join(WINE_PREFIX, "drive_c", "Program Files")
         try:
-            _, folder = self.unpacked_zip(scratch)
+            _, folder = self.unpacked_zip(scratch, programs)
             before = sorted(os.listdir(folder))
             script = ('mount --make-rprivate / && mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && '
                       'exec "$@"')
             launch = ["unshare", "-m", "sh", "-c", script, "sh", folder, *RUNNER, os.path.join(folder, "tavrel.exe")]
             with Race(folder=folder, copy=False, launch=launch) as race:
-                race.window(ERROR_TITLE, timeout=30)
+                box = race.window(ERROR_TITLE, timeout=30)
+                if SCREENSHOTS:
+                    race.display.save_window(box, os.path.join(SCREENSHOTS, "message-unwritable.png"))
                 status = race.dismiss_error()
                 message = race.stderr().replace("\r\n", "\n")
             self.assertEqual(status, 1, message)
-            self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\n" + shown_path(folder) +
+            self.assertIn("De wedstrijdbestanden kunnen niet bewaard worden in de map:\nC:\\Program Files\\" + name +
                           "\n\nReden: geen toegang (deze gebruiker mag hier niet schrijven).\n\n"
                           "Pak het programma uit in een map van jezelf, bijvoorbeeld op het bureaublad (niet onder "
                           "Program Files), en start het daar.", message)
@@ -233,6 +243,7 @@ class Windows(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), before, "nothing written in the folder")
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
+            shutil.rmtree(os.path.join(programs, name), ignore_errors=True)
 
     def test_tavrel_exe_opened_inside_the_zip_says_to_unpack_it_first_and_writes_nothing(self):
         # Explorer runs a program opened inside a zip from a copy of the zip's
