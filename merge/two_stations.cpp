@@ -11,8 +11,8 @@
 #include "merge/pairing.h"
 #include "merge/station_rows.h"
 #include "merge/typos.h"
+#include "race/finish_file_text.h"
 #include "race/finish_line.h"
-#include "race/race_files.h"
 
 namespace tavrel::merge {
 

@@ -14,7 +14,7 @@
 namespace tavrel::merge {
 
 // A station's finish file as the program reads it: the lines of
-// tavrel::ReadFinishText (race/race_files.h).
+// tavrel::ReadFinishText (race/finish_file_text.h).
 struct Station {
     std::vector<std::string> lines;
 };
