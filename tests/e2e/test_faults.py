@@ -78,18 +78,25 @@ class Disk:
 
 
 def fill(path):
-    """Writes `path` until the disk under it is full."""
+    """Writes `path` until the disk under it is full. A flush may give back
+    blocks that the file system held in reserve for the data not yet on the
+    disk, so it writes on after each flush until nothing more fits."""
     descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     try:
-        for size in (1 << 20, 4096, 1):
-            chunk = b"\0" * size
-            try:
-                while True:
-                    os.write(descriptor, chunk)
-            except OSError as error:
-                if error.errno != errno.ENOSPC:
-                    raise
-        os.fsync(descriptor)
+        while True:
+            wrote = False
+            for size in (1 << 20, 4096, 1):
+                chunk = b"\0" * size
+                try:
+                    while True:
+                        os.write(descriptor, chunk)
+                        wrote = True
+                except OSError as error:
+                    if error.errno != errno.ENOSPC:
+                        raise
+            os.fsync(descriptor)
+            if not wrote:
+                break
     finally:
         os.close(descriptor)
 
