@@ -78,12 +78,19 @@ class Disk:
 
 
 def fill(path):
-    """Writes `path` until the disk under it is full. A flush may give back
-    blocks that the file system held in reserve for the data not yet on the
-    disk, so it writes on after each flush until nothing more fits."""
-    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
-    try:
-        while True:
+    """Writes `path`, and beside it `path`-2, -3, ..., until the disk under
+    it is full. A long file stops with a block still free, kept back for the
+    blocks that would describe its extents; a small file needs none of those
+    and takes what is left."""
+    for number in range(1, 100):
+        name = path if number == 1 else f"{path}-{number}"
+        try:
+            descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+            return
+        try:
             wrote = False
             for size in (1 << 20, 4096, 1):
                 chunk = b"\0" * size
@@ -95,10 +102,11 @@ def fill(path):
                     if error.errno != errno.ENOSPC:
                         raise
             os.fsync(descriptor)
-            if not wrote:
-                break
-    finally:
-        os.close(descriptor)
+        finally:
+            os.close(descriptor)
+        if not wrote:
+            return
+    raise AssertionError(f"the disk under {path} never filled")
 
 
 class Figures:
