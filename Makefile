@@ -113,7 +113,7 @@ bench: build
 	./build/bench/race_bench
 	python3 bench/startup_bench.py build/tavrel build/bench/minimal_box
 	python3 bench/window_bench.py build/tavrel build/bench/bare_writer
-	python3 bench/merge_bench.py build/bench/merge_proposal
+	python3 bench/merge_bench.py build/tavrel
 
 # docs/*.png: the window rendered offscreen, the installed .deb's start-up question, and under
 # wine tavrel.exe's message in a folder it may not write (the release zip under Program Files) and

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The merge of two stations against matching by position, on the referee's races.
 
-    merge_bench.py MERGE_PROPOSAL [--seeds 20] [--jobs N] [--rows all|quick]
+    merge_bench.py TAVREL [--seeds 20] [--jobs N] [--rows all|quick]
 
-MERGE_PROPOSAL is a program that takes L's finish file, C's finish file and a
-file to write, and writes the merge's automatic proposal there as a finish file
-(build/bench/merge_proposal). For each row of the table, pairs of race folders
+TAVREL is the program (build/tavrel): `tavrel --samenvoegen L C --voorstel OUT`
+writes the merge's automatic proposal of L's and C's finish files to OUT as a
+finish file, without a window and without a bus. For each row of the table, pairs of race folders
 are made by the referee (two_stations/race_pair.py make, 1 % of presses missed
 at the line), seeds 1-20, merged, and scored by the referee (right / wrong /
 left, % of L's lines), beside matching by position on the same pairs. A wrong
@@ -77,13 +77,22 @@ def far_wrong(folder, merged_path):
     return far
 
 
+# The program's environment: no D-Bus, as in every run of it here.
+NO_BUS = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="disabled:", DBUS_SYSTEM_BUS_ADDRESS="disabled:")
+
+
+def proposal(program, folder, out):
+    """The command that writes the proposal for the race pair in `folder` to `out`."""
+    return [program, "--samenvoegen", os.path.join(folder, "lijn", "finish.txt"),
+            os.path.join(folder, "sluis", "finish.txt"), "--voorstel", out]
+
+
 def one(program, work, row, seed):
     finishers, bibs, pace = row[:3]
     folder = os.path.join(work, "%d-%g-%s-%d" % (finishers, bibs, pace, seed))
     make(folder, finishers, bibs, pace, seed)
     out = os.path.join(folder, "merged.txt")
-    subprocess.run([program, os.path.join(folder, "lijn", "finish.txt"), os.path.join(folder, "sluis", "finish.txt"),
-                    out], check=True)
+    subprocess.run(proposal(program, folder, out), check=True, env=NO_BUS)
     score = subprocess.run([sys.executable, REFEREE, "score", folder, out, "--json"], check=True,
                            capture_output=True, text=True)
     res = json.loads(score.stdout)
@@ -96,8 +105,7 @@ def measure_big(program, work):
     """The best of five times of one merge of 3000 + 3000 lines, and its peak memory (kB)."""
     folder = os.path.join(work, "big")
     make(folder, 3000, 0.05, None, 1)
-    args = [program, os.path.join(folder, "lijn", "finish.txt"), os.path.join(folder, "sluis", "finish.txt"),
-            os.path.join(folder, "merged.txt")]
+    args = proposal(program, folder, os.path.join(folder, "merged.txt"))
     if shutil.which("taskset"):
         args = ["taskset", "-c", "0,1"] + args
     # A child's peak as the kernel counts it includes what it held before its exec: that of this
@@ -106,7 +114,7 @@ def measure_big(program, work):
     best, peak_kb = None, 0
     for _ in range(5):
         start = time.perf_counter()
-        child = subprocess.Popen(args)
+        child = subprocess.Popen(args, env=NO_BUS)
         _, status, usage = os.wait4(child.pid, 0)
         spent = time.perf_counter() - start
         child.returncode = 0
@@ -117,7 +125,7 @@ def measure_big(program, work):
     own = False
     if gnu_time:
         report = os.path.join(work, "peak.txt")
-        subprocess.run([gnu_time, "-f", "%M", "-o", report] + args, check=True)
+        subprocess.run([gnu_time, "-f", "%M", "-o", report] + args, check=True, env=NO_BUS)
         with open(report) as f:
             peak_kb, own = int(f.read().split()[-1]), True
     return best, peak_kb, own
