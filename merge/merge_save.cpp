@@ -131,7 +131,7 @@ std::string MergeReport(const MergeInput& line, const MergeInput& chute, const R
     add(InputText("Sluis (C): ", chute));
     if (!names.chuteCopy.empty()) add("Kopie van C in deze map: " + names.chuteCopy);
     if (!names.keptOriginal.empty()) add("Het vorige finish.txt is bewaard als " + names.keptOriginal);
-    add("Vertraging van C na L: " + DelayText(result.delayFrom) + " \u2192 " + DelayText(result.delayTo));
+    add("Vertraging van C na L: " + DelayRangeText(result));
 
     std::vector<std::string> unsure, added, open;
     int number = 0;

@@ -24,16 +24,7 @@ std::string DelayText(int seconds) {
 }
 
 std::string DelayRangeText(const Result& result) {
-    return "vertraging " + DelayText(result.delayFrom) + " \u2192 " + DelayText(result.delayTo);
-}
-
-std::string DecisionText(const Decision& decision) {
-    switch (decision.kind) {
-        case Decision::Kind::Bib: return "borstnummer " + decision.bib;
-        case Decision::Kind::NoBib: return "geen borstnummer";
-        case Decision::Kind::FalsePress: return "valse druk";
-    }
-    return "?";
+    return DelayText(result.delayFrom) + " \u2192 " + DelayText(result.delayTo);
 }
 
 }  // namespace tavrel::merge

@@ -17,12 +17,7 @@ std::string_view MarkWord(Mark mark);
 // a negative one with a minus sign before it.
 std::string DelayText(int seconds);
 
-// The delay found, "vertraging 0:12 → 2:41": the least and the most delay of
-// C after L.
+// The delay found, "0:12 → 2:41": the least and the most delay of C after L.
 std::string DelayRangeText(const Result& result);
-
-// The operator's decision in words: "borstnummer 245", "geen borstnummer",
-// "valse druk".
-std::string DecisionText(const Decision& decision);
 
 }  // namespace tavrel::merge

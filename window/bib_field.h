@@ -43,7 +43,6 @@ public:
 
     // From now on, the top row's keys are told by `codes`.
     void SetScanCodeRule(ScanCodes codes) { scanCodes_ = codes; }
-    ScanCodes ScanCodeRule() const { return scanCodes_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -112,13 +112,6 @@ void RunKeyCommand(KeyCommand command, RaceRecorder& race, const KeyPress& press
     }
 }
 
-bool Corrects(KeyCommand command) {
-    for (const KeyBinding& binding : kBindings) {
-        if (binding.command == command) return binding.corrects;
-    }
-    return false;
-}
-
 char16_t KeypadDigit(int qtKey, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::KeypadModifier)) return 0;
     for (const auto& key : kKeypadDigits) {

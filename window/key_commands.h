@@ -89,9 +89,6 @@ inline KeyCommand CommandFor(int qtKey, Qt::KeyboardModifiers modifiers, bool au
 // Runs `command`'s operation of the recorder; None runs nothing.
 void RunKeyCommand(KeyCommand command, RaceRecorder& race, const KeyPress& press);
 
-// Whether `command`'s row says it corrects a line; false for None.
-bool Corrects(KeyCommand command);
-
 // The digit a key of the numeric keypad types when NumLock is off, so that
 // the keypad always types digits: with NumLock off it sends Insert, End,
 // Down, PageDown, Left, Clear (the 5), Right, Home, Up and PageUp, which

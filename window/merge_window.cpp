@@ -252,7 +252,7 @@ void MergeWindow::ShowHeader() {
         return;
     }
     const merge::Result& result = model_->Shown();
-    status_->setText(QStringLiteral("%1     nog te beslissen: %2")
+    status_->setText(QStringLiteral("vertraging %1     nog te beslissen: %2")
                          .arg(QString::fromStdString(merge::DelayRangeText(result)))
                          .arg(result.open));
 }
